@@ -1,0 +1,34 @@
+// Object identifiers as they can travel in BER.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <expected>
+#include <string>
+
+#include "snmp/value.hpp"
+
+namespace snmp {
+
+inline constexpr std::size_t max_oid_arcs = 128;
+
+// Why an OID cannot be BER-encoded, or nothing when it can.
+std::expected<void, std::string> check_oid(const Oid& arcs);
+
+inline bool is_encodable(const Oid& arcs) { return check_oid(arcs).has_value(); }
+
+// The OBJECT IDENTIFIER value, built only for OIDs that can go on the wire.
+// Refusals read "invalid OID: {}".
+std::expected<ObjectId, std::string> make_oid(Oid arcs);
+
+// Arcs in decimal joined by "." (no leading dot).
+std::string dotted(const Oid& arcs);
+
+// SNMP order: arc by arc as unsigned numbers, a proper prefix first.
+inline bool oid_less(const Oid& a, const Oid& b) { return a < b; }
+
+inline bool oid_starts_with(const Oid& oid, const Oid& prefix) {
+    return oid.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), oid.begin());
+}
+
+}  // namespace snmp
