@@ -39,6 +39,19 @@ SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
 
 SecretBuffer::~SecretBuffer() { wipe(); }
 
+SecretBuffer SecretBuffer::zeros(std::size_t size) {
+    SecretBuffer b;
+    if (size == 0) return b;
+    b.data_ = static_cast<std::uint8_t*>(::operator new(size));
+    std::memset(b.data_, 0, size);
+    b.size_ = b.capacity_ = size;
+    return b;
+}
+
+void SecretBuffer::shrink(std::size_t size) noexcept {
+    if (size < size_) size_ = size;
+}
+
 void SecretBuffer::wipe() noexcept {
     volatile std::uint8_t* p = data_;
     for (std::size_t i = size_; i < capacity_; ++i) p[i] = 0;

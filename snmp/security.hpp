@@ -30,10 +30,19 @@ public:
     SecretBuffer& operator=(SecretBuffer&& other) noexcept;
     ~SecretBuffer();
 
+    // A buffer of `size` zero octets, for key material computed in place.
+    static SecretBuffer zeros(std::size_t size);
+
     const std::uint8_t* data() const { return data_; }
+    std::uint8_t* data() { return data_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    std::span<std::uint8_t> bytes() { return {data_, size_}; }
+    bool empty() const { return size_ == 0; }
+
+    // Keeps the first `size` octets; the rest stays allocated and is wiped with the buffer.
+    void shrink(std::size_t size) noexcept;
 
     // Zeros the spare capacity, then the bytes in use, sets the length to 0
     // and releases the allocation.
