@@ -1,5 +1,7 @@
 #include "sys/unicode.hpp"
 
+#include <algorithm>
+
 namespace sys {
 
 std::optional<char32_t> next_code_point(std::string_view s, std::size_t& pos) {
@@ -110,6 +112,52 @@ std::string_view trim_white_space(std::string_view s) {
         end = b;
     }
     return s.substr(start, end - start);
+}
+
+}  // namespace sys
+
+namespace sys {
+
+void append_upper_full(std::string& out, char32_t cp) {
+    using namespace unicode_data;
+    const UpperSpecial* sb = upper_specials;
+    const UpperSpecial* se = upper_specials + upper_special_count;
+    const UpperSpecial* s = std::lower_bound(sb, se, cp, [](const UpperSpecial& e, char32_t c) { return e.cp < c; });
+    if (s != se && s->cp == cp) {
+        for (char32_t u : s->upper) {
+            if (u != 0) append_utf8(out, u);
+        }
+        return;
+    }
+    const UpperRange* rb = upper_ranges;
+    const UpperRange* re = upper_ranges + upper_range_count;
+    // the last range that starts at or before cp
+    const UpperRange* r = std::upper_bound(rb, re, cp, [](char32_t c, const UpperRange& e) { return c < e.first; });
+    if (r != rb) {
+        --r;
+        if (cp <= r->last && (cp - r->first) % r->stride == 0) {
+            append_utf8(out, static_cast<char32_t>(static_cast<std::int64_t>(cp) + r->delta));
+            return;
+        }
+    }
+    append_utf8(out, cp);
+}
+
+std::string to_upper_full(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t start = pos;
+        auto cp = next_code_point(s, pos);
+        if (!cp) {
+            out.push_back(s[start]);
+            pos = start + 1;
+            continue;
+        }
+        append_upper_full(out, *cp);
+    }
+    return out;
 }
 
 }  // namespace sys

@@ -1,0 +1,32 @@
+// From the raw command line to the argument list the option parser reads.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dedu {
+
+// Splits a raw UTF-16 command line into arguments, program name first, by
+// the usual Windows rules for quotes and backslashes. An absent or empty line
+// gives the executable's path alone (empty when the platform cannot tell).
+std::vector<std::u16string> split_command_line(std::optional<std::u16string_view> line,
+                                               std::u16string_view executable_path);
+
+// One row of a program's colon alias table: -short_name[:VALUE] stands for
+// --long_name[=VALUE].
+struct ColonAlias {
+    std::string_view short_name;
+    std::string_view long_name;
+    bool takes_value;
+};
+
+// Rewrites colon options (-r:host, -v=2c, -q) into long options. The list
+// keeps its length and order; arguments that are not valid UTF-8 are copied.
+std::expected<std::vector<std::string>, std::string> rewrite_colon_options(std::vector<std::string> args,
+                                                                          std::span<const ColonAlias> table);
+
+}  // namespace dedu
