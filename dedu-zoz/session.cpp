@@ -1,0 +1,169 @@
+#include "dedu-zoz/session.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "sys/sys.hpp"
+
+namespace dedu {
+
+namespace {
+
+snmp::AuthAlgorithm auth_algorithm(AuthProtocol p) {
+    switch (p) {
+        case AuthProtocol::Md5: return snmp::AuthAlgorithm::Md5;
+        case AuthProtocol::Sha: return snmp::AuthAlgorithm::Sha1;
+        case AuthProtocol::Sha224: return snmp::AuthAlgorithm::Sha224;
+        case AuthProtocol::Sha256: return snmp::AuthAlgorithm::Sha256;
+        case AuthProtocol::Sha384: return snmp::AuthAlgorithm::Sha384;
+        case AuthProtocol::Sha512: return snmp::AuthAlgorithm::Sha512;
+    }
+    return snmp::AuthAlgorithm::Sha1;
+}
+
+snmp::PrivAlgorithm priv_algorithm(PrivProtocol p) {
+    switch (p) {
+        case PrivProtocol::Des: return snmp::PrivAlgorithm::Des;
+        case PrivProtocol::Des3: return snmp::PrivAlgorithm::Des3;
+        case PrivProtocol::Aes128: return snmp::PrivAlgorithm::Aes128;
+        case PrivProtocol::Aes192: return snmp::PrivAlgorithm::Aes192;
+        case PrivProtocol::Aes192Reeder: return snmp::PrivAlgorithm::Aes192Reeder;
+        case PrivProtocol::Aes256: return snmp::PrivAlgorithm::Aes256;
+        case PrivProtocol::Aes256Reeder: return snmp::PrivAlgorithm::Aes256Reeder;
+    }
+    return snmp::PrivAlgorithm::Aes128;
+}
+
+snmp::Version version(SnmpVersion v) {
+    switch (v) {
+        case SnmpVersion::V1: return snmp::Version::V1;
+        case SnmpVersion::V2c: return snmp::Version::V2c;
+        case SnmpVersion::V3: return snmp::Version::V3;
+    }
+    return snmp::Version::V1;
+}
+
+snmp::Bytes octets(std::string_view text) { return snmp::Bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+std::optional<std::string> check_session_options(const SessionOptions& o) {
+    std::vector<std::string_view> v3_only;
+    if (o.engine_id) v3_only.push_back("--engine-id");
+    if (o.security_name) v3_only.push_back("--security-name");
+    if (o.auth_protocol) v3_only.push_back("--auth-protocol");
+    if (o.auth_password) v3_only.push_back("--auth-password");
+    if (o.priv_protocol) v3_only.push_back("--priv-protocol");
+    if (o.priv_password) v3_only.push_back("--priv-password");
+    if (o.context_name) v3_only.push_back("--context-name");
+    if (o.context_engine) v3_only.push_back("--context-engine");
+
+    if (o.snmp_version != SnmpVersion::V3) {
+        if (!v3_only.empty()) return fmt::format("options {} are valid for SNMPv3 only", fmt::join(v3_only, ", "));
+    } else {
+        if (!o.security_name || o.security_name->empty()) return std::string("SNMPv3 requires --security-name");
+
+        const bool privacy = o.priv_protocol || o.priv_password;
+        if (!o.auth_protocol) {
+            if (privacy) return std::string("SNMPv3 privacy requires authentication");
+            if (o.auth_password)
+                return std::string("SNMPv3 authentication and privacy each require both a protocol and a password");
+        } else if (!o.auth_password || (o.priv_protocol.has_value() != o.priv_password.has_value())) {
+            return std::string("SNMPv3 authentication and privacy each require both a protocol and a password");
+        }
+
+        if (!o.engine_id) {
+            if (o.context_engine)
+                return std::string(
+                    "a context engine different from the authoritative engine is not supported. Omit "
+                    "--context-engine, or set --engine-id to the same hexadecimal value");
+        } else {
+            if (auto ok = snmp::check_engine_id(*o.engine_id); !ok)
+                return fmt::format("invalid engine ID: {}", ok.error());
+            if (o.context_engine && *o.context_engine != *o.engine_id)
+                return std::string(
+                    "context engine must match the authoritative engine ID. This client uses the authoritative "
+                    "engine as contextEngineID");
+        }
+    }
+
+    auto settings = security_settings(o);
+    if (!settings) return settings.error();
+    wipe_security_settings(std::move(*settings));
+    return std::nullopt;
+}
+
+std::expected<SecuritySettings, std::string> security_settings(const SessionOptions& o) {
+    if (o.snmp_version != SnmpVersion::V3)
+        return snmp::CommunitySecurity{octets(o.community), version(o.snmp_version)};
+
+    if (!o.security_name) return std::unexpected(std::string("SNMPv3 requires --security-name"));
+    snmp::UsmSecurity usm;
+    usm.security_name = octets(*o.security_name);
+
+    const bool ap = o.auth_protocol.has_value(), aw = o.auth_password.has_value();
+    const bool pp = o.priv_protocol.has_value(), pw = o.priv_password.has_value();
+    bool auth_only = false;
+    if (!ap && !aw && !pp && !pw) {
+        usm.credentials = std::monostate{};
+    } else if (ap && aw && !pp && !pw) {
+        usm.credentials = snmp::AuthCredentials{auth_algorithm(*o.auth_protocol), snmp::SecretBuffer(*o.auth_password)};
+        auth_only = true;
+    } else if (ap && aw && pp && pw) {
+        usm.credentials = snmp::AuthPrivCredentials{auth_algorithm(*o.auth_protocol), snmp::SecretBuffer(*o.auth_password),
+                                                    priv_algorithm(*o.priv_protocol), snmp::SecretBuffer(*o.priv_password)};
+    } else {
+        return std::unexpected(
+            std::string("SNMPv3 privacy requires authentication, and each protocol requires its password"));
+    }
+
+    if (auto ok = snmp::check_usm_passwords(usm.credentials); !ok) {
+        std::string text = auth_only ? fmt::format("invalid authentication settings: {}", ok.error())
+                                     : fmt::format("invalid USM settings: {}", ok.error());
+        wipe_security_settings(std::move(usm));
+        return std::unexpected(std::move(text));
+    }
+
+    if (o.context_name) usm.context_name = octets(*o.context_name);
+    return usm;
+}
+
+void wipe_secret(snmp::SecretBuffer buffer) { buffer.wipe(); }
+
+void wipe_security_settings(SecuritySettings settings) {
+    auto* usm = std::get_if<snmp::UsmSecurity>(&settings);
+    if (!usm) return;
+    if (auto* a = std::get_if<snmp::AuthCredentials>(&usm->credentials)) {
+        wipe_secret(std::move(a->auth_password));
+    } else if (auto* ap = std::get_if<snmp::AuthPrivCredentials>(&usm->credentials)) {
+        wipe_secret(std::move(ap->auth_password));
+        wipe_secret(std::move(ap->priv_password));
+    }
+}
+
+std::string target_text(std::string_view host, std::uint16_t port) {
+    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    if (!bracketed && host.find(':') != std::string_view::npos) return fmt::format("[{}]:{}", host, port);
+    return fmt::format("{}:{}", host, port);
+}
+
+std::expected<std::shared_ptr<snmp::DesSaltState>, std::string> des_sender_state() {
+    // The one process-wide value: published once, then only read.
+    static std::atomic<std::shared_ptr<snmp::DesSaltState>> state;
+    if (auto existing = state.load()) return existing;
+
+    std::array<std::uint8_t, 4> r{};
+    if (auto ok = sys::random_bytes(r); !ok) return std::unexpected(fmt::format("failed to get random DES salt: {}", ok.error()));
+    std::uint32_t n = (std::uint32_t{r[0]} << 24) | (std::uint32_t{r[1]} << 16) | (std::uint32_t{r[2]} << 8) | r[3];
+    auto fresh = std::make_shared<snmp::DesSaltState>(n % 2147483646u + 2u);
+
+    std::shared_ptr<snmp::DesSaltState> expected;
+    if (state.compare_exchange_strong(expected, fresh)) return fresh;
+    return expected;
+}
+
+}  // namespace dedu
