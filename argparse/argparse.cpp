@@ -101,6 +101,47 @@ Command& Command::group(Group group) {
     return *this;
 }
 
+std::expected<void, std::string> Command::validate() const {
+    auto known = [&](std::string_view id) {
+        return std::any_of(args_.begin(), args_.end(), [&](const Arg& a) { return a.id_ == id; });
+    };
+    for (std::size_t i = 0; i < args_.size(); ++i) {
+        const Arg& a = args_[i];
+        auto fail = [&](std::string_view why) {
+            return std::unexpected(fmt::format("argument '{}': {}", a.id_, why));
+        };
+        if (a.id_.empty()) return fail("the id is empty");
+        if (a.long_.empty() || a.long_.starts_with('-') || a.long_.find('=') != std::string::npos)
+            return fail("the long name must be non-empty, without leading dash or '='");
+        if (a.long_ == "help" || a.long_ == "version") return fail("--help and --version belong to the parser");
+        if (a.short_) {
+            const char c = *a.short_;
+            const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (!alnum) return fail("the short name must be an ASCII letter or digit");
+            if (c == 'h' || c == 'V') return fail("-h and -V belong to the parser");
+        }
+        const bool is_flag = !a.parser_;
+        if (is_flag && (a.default_ || a.optional_value_ || a.negative_numbers_ || a.invalid_utf8_ || a.non_empty_ ||
+                        a.required_))
+            return fail("a flag takes no value settings and cannot be required");
+        if (!is_flag && a.value_name_.empty()) return fail("an option with a value needs a value name");
+        for (std::size_t j = 0; j < i; ++j) {
+            const Arg& b = args_[j];
+            if (b.id_ == a.id_) return fail("the id is declared twice");
+            if (b.long_ == a.long_) return fail("the long name is declared twice");
+            if (a.short_ && b.short_ == a.short_) return fail("the short name is declared twice");
+        }
+        for (const auto& id : a.requires_)
+            if (!known(id)) return fail(fmt::format("requires unknown argument '{}'", id));
+        for (const auto& id : a.conflicts_)
+            if (!known(id)) return fail(fmt::format("conflicts with unknown argument '{}'", id));
+    }
+    for (const auto& g : groups_)
+        for (const auto& id : g.members_)
+            if (!known(id)) return std::unexpected(fmt::format("group '{}': unknown argument '{}'", g.id_, id));
+    return {};
+}
+
 // ---- colour ---------------------------------------------------------------
 
 Console Console::from_system() {
@@ -612,6 +653,10 @@ std::string program_name(std::span<const std::string> args, std::string_view fal
 }
 
 Result parse(const Command& command, std::span<const std::string> args, const Console& console) {
+    if (auto ok = command.validate(); !ok) {
+        sys::err(fmt::format("argparse: {}: {}\n", command.name(), ok.error()));
+        std::abort();
+    }
     return detail::Parser(command, args, console).run();
 }
 

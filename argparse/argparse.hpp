@@ -55,6 +55,7 @@ public:
     Arg(std::string id, std::string long_name, std::string value_name, std::type_index type, Parser parser);
 
 private:
+    friend class Command;
     friend class detail::Parser;
     std::string id_;
     std::string long_;
@@ -102,6 +103,7 @@ public:
     Group& multiple(bool on); // false: at most one member may be given
 
 private:
+    friend class Command;
     friend class detail::Parser;
     std::string id_;
     std::vector<std::string> members_;
@@ -120,6 +122,11 @@ public:
     Command& group(Group group);
 
     const std::string& name() const { return name_; }
+
+    // Checks the declaration itself: unique ids and names, known ids in the
+    // rules and groups. `parse` stops the program when this fails, since a
+    // broken declaration is a programming error that no command line can fix.
+    std::expected<void, std::string> validate() const;
 
 private:
     friend class detail::Parser;

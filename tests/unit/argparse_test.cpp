@@ -345,6 +345,45 @@ TEST(ArgparseValues, RepeatableKeepsOrder) {
     EXPECT_EQ(r->get<std::uint32_t>("count"), 7u);
 }
 
+TEST(ArgparseValues, NumberInRange) {
+    struct Case {
+        std::string text;
+        std::optional<std::int64_t> value;
+    };
+    const std::vector<Case> signed_cases{
+        {"5", 5}, {"+5", 5}, {"-5", -5}, {"-10", -10}, {"10", 10}, {"11", std::nullopt}, {"-11", std::nullopt},
+        {"+-5", std::nullopt}, {"-+5", std::nullopt}, {"+", std::nullopt}, {"", std::nullopt}, {" 5", std::nullopt},
+        {"5 ", std::nullopt}, {"0x5", std::nullopt}, {"++5", std::nullopt},
+    };
+    auto in_signed = argparse::number_in_range<std::int32_t>(-10, 10);
+    for (const auto& c : signed_cases) {
+        auto r = in_signed(c.text);
+        EXPECT_EQ(r.has_value(), c.value.has_value()) << c.text;
+        if (r && c.value) {
+            EXPECT_EQ(*r, *c.value) << c.text;
+        }
+        if (!r) {
+            EXPECT_EQ(r.error(), "expected a whole number from -10 to 10");
+        }
+    }
+    auto in_unsigned = argparse::number_in_range<std::uint32_t>(1, 4294967295u);
+    for (const char* t : {"-1", "-0", "0", "4294967296", "99999999999999999999"}) EXPECT_FALSE(in_unsigned(t)) << t;
+    EXPECT_EQ(in_unsigned("4294967295"), 4294967295u);
+    EXPECT_EQ(in_unsigned("+1"), 1u);
+}
+
+TEST(ArgparseValues, RefusedRawValueIsShownAsValidText) {
+    argparse::Command c{"t", "1"};
+    c.arg(option("dir", "dir", "DIR", [](std::string_view) -> std::expected<std::string, std::string> {
+              return std::unexpected(std::string("no such folder"));
+          }).allow_invalid_utf8());
+    std::vector<std::string> args{"t", "--dir=a\xff"};
+    auto r = argparse::parse(c, args, plain);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text, "error: invalid value 'a\xef\xbf\xbd' for '--dir <DIR>': no such folder\n\n"
+                              "For more information, try '--help'.\n");
+}
+
 TEST(ArgparseValues, RequiredFieldGuard) {
     auto r = run(base({"-m"}));
     ASSERT_TRUE(r.has_value());
@@ -440,6 +479,39 @@ TEST(ArgparseColour, ErrorAndHeadingsAreStyledForTheirOwnStream) {
     auto ok = run(base({"-m"}), err_tty);
     ASSERT_TRUE(ok.has_value());
     EXPECT_TRUE(ok->required<std::string>("mib").error().text.starts_with("\x1b[1;31merror:\x1b[0m the following"));
+}
+
+TEST(ArgparseDeclaration, ValidateCatchesBrokenDeclarations) {
+    EXPECT_TRUE(probe_command().validate().has_value());
+    struct Case {
+        argparse::Command command;
+        std::string message;
+    };
+    auto cmd = [] { return argparse::Command{"t", "1"}; };
+    std::vector<Case> cases;
+    cases.push_back({cmd().arg(flag("a", "a")).arg(flag("a", "b")), "argument 'a': the id is declared twice"});
+    cases.push_back({cmd().arg(flag("a", "x")).arg(flag("b", "x")), "argument 'b': the long name is declared twice"});
+    cases.push_back({cmd().arg(flag("a", "a").short_name('q')).arg(flag("b", "b").short_name('q')),
+                     "argument 'b': the short name is declared twice"});
+    cases.push_back({cmd().arg(flag("a", "help")), "argument 'a': --help and --version belong to the parser"});
+    cases.push_back({cmd().arg(flag("a", "a").short_name('V')), "argument 'a': -h and -V belong to the parser"});
+    cases.push_back({cmd().arg(flag("a", "a").short_name('-')),
+                     "argument 'a': the short name must be an ASCII letter or digit"});
+    cases.push_back({cmd().arg(flag("a", "a").default_value("x")),
+                     "argument 'a': a flag takes no value settings and cannot be required"});
+    cases.push_back({cmd().arg(option("a", "a", "", text)), "argument 'a': an option with a value needs a value name"});
+    cases.push_back({cmd().arg(flag("a", "a").requires_arg("mibb")), "argument 'a': requires unknown argument 'mibb'"});
+    cases.push_back({cmd().arg(flag("a", "a").conflicts_with("b")), "argument 'a': conflicts with unknown argument 'b'"});
+    cases.push_back({cmd().arg(flag("a", "a")).group(Group("g", {"a", "z"})), "group 'g': unknown argument 'z'"});
+    cases.push_back({cmd().arg(flag("a", "--a")),
+                     "argument 'a': the long name must be non-empty, without leading dash or '='"});
+    for (const auto& c : cases) {
+        auto r = c.command.validate();
+        ASSERT_FALSE(r.has_value()) << c.message;
+        EXPECT_EQ(r.error(), c.message);
+    }
+    std::vector<std::string> args{"t"};
+    EXPECT_DEATH((void)argparse::parse(cases.front().command, args, plain), "argparse: t: argument 'a'");
 }
 
 TEST(ArgparseOutput, WriteGivesTheStatus) {
