@@ -432,6 +432,8 @@ private:
         std::optional<std::string> best;
         std::size_t best_d = 3;
         auto consider = [&](const std::string& cand) {
+            // Lengths further apart than the largest accepted distance cannot match.
+            if (name.size() > cand.size() + 2 || cand.size() > name.size() + 2) return;
             std::size_t d = edit_distance(name, cand);
             if (d < best_d && 3 * d <= cand.size()) {
                 best_d = d;

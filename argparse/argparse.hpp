@@ -1,6 +1,17 @@
 // A declarative command-line option parser: a Command holds the options,
 // `parse` reads an argument list into typed Matches or into the finished
 // text of help, version or an error, and `write` prints that text.
+//
+//     argparse::Command cmd{"oidpeek", "2.0.0"};
+//     cmd.about("Read one SNMP variable from a remote agent").help_when_empty()
+//         .arg(argparse::flag("quiet", "quiet").short_name('q').help("Print the value only"))
+//         .arg(argparse::option("host", "host", "HOST", argparse::text).short_name('r').required())
+//         .arg(argparse::option("port", "port", "PORT", parse_port).short_name('p').default_value("161"))
+//         .arg(argparse::option("mib", "mib", "DIR", folder).short_name('m').optional_value().non_empty());
+//     auto m = argparse::parse(cmd, args);
+//     if (!m) return argparse::write(m.error());
+//     bool quiet = m->flag("quiet");
+//     std::uint16_t port = *m->get<std::uint16_t>("port");
 #pragma once
 
 #include "sys/sys.hpp"
