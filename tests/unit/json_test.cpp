@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/json.hpp"
+
+namespace {
+
+TEST(JsonReader, GenericValueKeepsNumberFormsAndSortsMembers) {
+    json::Reader reader(R"({"b":[1,-2,2.5,18446744073709551615,-9223372036854775809],"a":"x","a":true,"c":null})");
+    json::Value value;
+    ASSERT_TRUE(reader.read_value(value)) << reader.error();
+    ASSERT_TRUE(reader.finish());
+    const auto& members = std::get<json::Members>(value.data);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members.begin()->first, "a");
+    EXPECT_TRUE(std::get<bool>(members.at("a").data));
+    const auto& items = std::get<json::Array>(members.at("b").data);
+    EXPECT_EQ(std::get<std::uint64_t>(items[0].data), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(items[1].data), -2);
+    EXPECT_EQ(std::get<double>(items[2].data), 2.5);
+    EXPECT_EQ(std::get<std::uint64_t>(items[3].data), UINT64_MAX);
+    EXPECT_TRUE(std::holds_alternative<double>(items[4].data));
+    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(members.at("c").data));
+}
+
+TEST(JsonReader, SkipWithoutLimitAcceptsDeepNestingAndChecksSyntax) {
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    json::Reader ok(deep);
+    EXPECT_TRUE(ok.skip_value(false));
+    EXPECT_TRUE(ok.finish());
+
+    json::Reader limited(deep);
+    EXPECT_FALSE(limited.skip_value(true));
+    EXPECT_EQ(limited.error(), "recursion limit exceeded at line 1 column 128");
+
+    json::Reader bad(R"({"a":[1,{"b":}]})");
+    EXPECT_FALSE(bad.skip_value(false));
+    EXPECT_EQ(bad.error(), "expected value at line 1 column 14");
+}
+
+TEST(JsonReader, StringsWithoutEscapesPointIntoTheText) {
+    std::string text = R"("plain")";
+    json::Reader reader(text);
+    std::string_view view;
+    ASSERT_TRUE(reader.read_string(view));
+    EXPECT_EQ(view, "plain");
+    EXPECT_EQ(view.data(), text.data() + 1);
+}
+
+TEST(JsonReader, Descriptions) {
+    EXPECT_EQ(json::describe_string("a\"b"), "string \"a\\\"b\"");
+    EXPECT_EQ(json::describe(json::Value{json::Array{}}), "sequence");
+    EXPECT_EQ(json::describe(json::Value{-3.0}), "floating point `-3.0`");
+    EXPECT_EQ(json::describe(json::Value{std::int64_t{-3}}), "integer `-3`");
+}
+
+}  // namespace
