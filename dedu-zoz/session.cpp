@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "snmp/engine.hpp"
 #include "sys/sys.hpp"
 
 namespace dedu {

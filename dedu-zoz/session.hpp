@@ -10,8 +10,11 @@
 #include <string_view>
 
 #include "dedu-zoz/option_values.hpp"
-#include "snmp/engine.hpp"
 #include "snmp/security.hpp"
+
+namespace snmp {
+struct DesSaltState;
+}
 
 namespace dedu {
 

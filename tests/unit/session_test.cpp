@@ -1,5 +1,7 @@
 #include "dedu-zoz/session.hpp"
 
+#include "snmp/engine.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>

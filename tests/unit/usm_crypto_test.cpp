@@ -36,7 +36,7 @@ const Bytes maplesyrup = text_bytes("maplesyrup");
 
 // RFC 3414 A.3.1 and A.3.2 give Ku and Kul for MD5 and SHA-1. RFC 7860 publishes
 // no vectors: the SHA-2 rows were computed with an independent implementation of
-// A.2 (Python hashlib) and are to be confirmed against a real agent.
+// A.2 (Python hashlib); the same keys authenticate against Net-SNMP's snmpd.
 struct KeyCase {
     AuthAlgorithm auth;
     const char* ku;
@@ -82,7 +82,9 @@ TEST(UsmKeys, EmptyPasswordIsRefused) {
 // Privacy keys from "maplesyrup" and engine 00..02. The extensions were computed
 // by hand from the drafts' algorithms (Python hashlib): Blumenthal appends
 // H(Kul), Reeder appends Kul localized again as a password. They differ only
-// where the localized key is shorter than the cipher key.
+// where the localized key is shorter than the cipher key. Both agree with
+// Net-SNMP (AES192/AES256 and AES192C/AES256C) and pysnmp, which also accepts
+// the 3DES keys.
 struct PrivKeyCase {
     AuthAlgorithm auth;
     PrivAlgorithm priv;
