@@ -1,0 +1,69 @@
+// The fixture catalog in testdata/catalog, made ready in a folder with a generated index.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dedu-zoz/mib_info.hpp"
+#include "dedu-zoz/parse.hpp"
+#include "testdata/mib_index_writer.hpp"
+
+namespace testdata {
+
+// OID to module for every record of every module file in the folder.
+inline std::vector<IndexEntry> index_entries_of(const std::filesystem::path& folder) {
+    std::vector<IndexEntry> entries;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto info = dedu::parse_module_info(text);
+        if (!info) continue;
+        std::string module = path.stem().string();
+        auto add = [&](const std::string& oid) {
+            if (auto arcs = dedu::parse_dotted(oid)) entries.push_back({*arcs, module});
+        };
+        for (const auto& s : info->scalars) add(s.i);
+        for (const auto& t : info->tables) {
+            add(t.i);
+            for (const auto& c : t.c) add(c.i);
+        }
+        for (const auto& t : info->traps) add(t.i);
+    }
+    return entries;
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Copies the fixture module files into `folder` and writes its index there; returns the folder.
+inline std::filesystem::path make_fixture_catalog(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& source) {
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(source))
+        if (e.path().extension() == ".json")
+            std::filesystem::copy_file(e.path(), folder / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    write_file(folder / "mib-index-20260101-0000.bin", build_mib_index(index_entries_of(source)));
+    return folder;
+}
+
+#ifdef SUITE_SOURCE_DIR
+inline std::filesystem::path fixture_catalog_source() {
+    return std::filesystem::path(SUITE_SOURCE_DIR) / "testdata" / "catalog";
+}
+inline std::filesystem::path make_fixture_catalog(const std::filesystem::path& folder) {
+    return make_fixture_catalog(folder, fixture_catalog_source());
+}
+#endif
+
+}  // namespace testdata
