@@ -47,9 +47,8 @@ std::expected<void, std::string> EngineCache::record(const asio::ip::udp::endpoi
             return {};
         }
         if (now < r.recorded + expiry)
-            return std::unexpected(fmt::format("address {} already has engine ID {} (recorded {} s ago)",
-                                               endpoint_text(address), hex(r.engine_id),
-                                               whole_seconds_since(r.recorded, now)));
+            return std::unexpected(fmt::format("another engine ID ({}) was recorded for this address {} s ago",
+                                               hex(r.engine_id), whole_seconds_since(r.recorded, now)));
     }
     records_[address] = EngineRecord{Bytes(engine_id.begin(), engine_id.end()), max_message_size, now, std::nullopt};
     return {};
@@ -78,7 +77,7 @@ bool EngineCache::in_time_window(const asio::ip::udp::endpoint& address, std::ui
     const EngineRecord* r = find(address);
     if (!r || !r->time) return true;
     const EngineTime& t = *r->time;
-    if (boots < t.boots) return false;
+    if (t.boots >= max_engine_value || boots < t.boots) return false;
     if (boots == t.boots) {
         std::uint32_t local = t.estimate(now);
         if (local > 150 && time < local - 150) return false;

@@ -56,7 +56,7 @@ struct EngineCache {
 
     // Records the engine for the address. Refreshes a record with the same
     // engine ID (its learnt time is kept); replaces an expired one; refuses a
-    // different unexpired one with "address {} already has engine ID {} (recorded {} s ago)".
+    // different unexpired one with "another engine ID ({}) was recorded for this address {} s ago".
     std::expected<void, std::string> record(const asio::ip::udp::endpoint& address, std::span<const std::uint8_t> engine_id,
                                             std::uint32_t max_message_size, EngineClock::time_point now);
 
@@ -71,7 +71,7 @@ struct EngineCache {
                     EngineClock::time_point now);
 
     // The timeliness check of a non-authoritative receiver (RFC 3414 3.2
-    // step 7b): false when boots is at its maximum, lower than known, or equal
+    // step 7b): false when either boots is at its maximum, boots is lower than known, or equal
     // with a time more than 150 s behind the estimate. True when no time is known.
     bool in_time_window(const asio::ip::udp::endpoint& address, std::uint32_t boots, std::uint32_t time,
                         EngineClock::time_point now) const;

@@ -59,8 +59,8 @@ TEST(EngineCache, ConflictOnlyWithADifferentUnexpiredEngine) {
         auto r = cache.record(ep("192.0.2.7", 161), *c.second, 65507, t0 + c.later);
         EXPECT_EQ(r.has_value(), c.accepted);
         if (!r) {
-            EXPECT_EQ(r.error(), "address 192.0.2.7:161 already has engine ID 80001f8801 (recorded " +
-                                     std::to_string(c.later.count()) + " s ago)");
+            EXPECT_EQ(r.error(), "another engine ID (80001f8801) was recorded for this address " +
+                                     std::to_string(c.later.count()) + " s ago");
         }
         EXPECT_EQ(cache.find(ep("192.0.2.7", 161))->engine_id, *c.result);
     }
@@ -78,7 +78,7 @@ TEST(EngineCache, RefreshKeepsLearntTimeAndRestartsExpiry) {
     // 200 s after the first record but 100 s after the refresh: still a conflict.
     auto r = cache.record(a, engine_b, 65507, t0 + 200s);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "address [::1]:10161 already has engine ID 80001f8801 (recorded 100 s ago)");
+    EXPECT_EQ(r.error(), "another engine ID (80001f8801) was recorded for this address 100 s ago");
     cache.forget(a);
     EXPECT_EQ(cache.find(a), nullptr);
     EXPECT_TRUE(cache.record(a, engine_b, 65507, t0 + 200s));
@@ -117,6 +117,11 @@ TEST(EngineCache, TimeWindow) {
         {4, 1100, false}, {6, 0, true}, {2147483647, 1100, false},
     };
     for (const auto& c : cases) EXPECT_EQ(cache.in_time_window(a, c.boots, c.time, now), c.in) << c.boots << " " << c.time;
+    // An engine whose boots reached the maximum is never timely again.
+    const auto b = ep("127.0.0.1", 10162);
+    ASSERT_TRUE(cache.record(b, engine_b, 65507, t0));
+    ASSERT_TRUE(cache.learn_time(b, 2147483647, 10, t0));
+    EXPECT_FALSE(cache.in_time_window(b, 2147483647, 10, t0));
 }
 
 TEST(EngineTime, EstimateSaturates) {
