@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "snmp/usm_crypto.hpp"
+
 namespace snmp::usm {
 
 namespace {
@@ -220,6 +222,107 @@ std::expected<DecodedScopedPdu, std::string> decode_scoped_pdu(std::span<const s
     if (!r.empty()) return std::unexpected(std::string("trailing octets inside the ScopedPDU"));
     out.scoped.pdu = std::move(*pdu);
     return out;
+}
+
+std::expected<std::optional<LocalizedKeys>, std::string> localize_user(const UsmCredentials& credentials,
+                                                                       std::span<const std::uint8_t> engine_id) {
+    if (std::holds_alternative<std::monostate>(credentials)) return std::optional<LocalizedKeys>();
+    LocalizedKeys keys;
+    const SecretBuffer* auth_password = nullptr;
+    if (const auto* a = std::get_if<AuthCredentials>(&credentials)) {
+        keys.auth = a->auth;
+        auth_password = &a->auth_password;
+    } else {
+        const auto& ap = std::get<AuthPrivCredentials>(credentials);
+        keys.auth = ap.auth;
+        auth_password = &ap.auth_password;
+        keys.priv = ap.priv;
+        auto pk = privacy_key(ap.auth, ap.priv, ap.priv_password.bytes(), engine_id);
+        if (!pk) return std::unexpected(pk.error());
+        keys.priv_key = std::move(*pk);
+    }
+    auto ak = localized_key(keys.auth, auth_password->bytes(), engine_id);
+    if (!ak) return std::unexpected(ak.error());
+    keys.auth_key = std::move(*ak);
+    return std::optional<LocalizedKeys>(std::move(keys));
+}
+
+std::expected<Bytes, std::string> seal_message(const OutgoingMessage& out, const LocalizedKeys* keys,
+                                               DesSaltState* des_salts, AesSaltState* aes_salts) {
+    V3Message m;
+    m.header.msg_id = out.msg_id;
+    m.header.max_size = out.max_size;
+    m.header.flags = out.reportable ? flag_reportable : 0;
+    m.security.engine_id = out.engine_id;
+    m.security.boots = out.boots;
+    m.security.time = out.time;
+    m.security.user_name = out.user_name;
+
+    auto scoped = encode_scoped_pdu(out.scoped);
+    if (!scoped) return std::unexpected(scoped.error());
+    if (keys) {
+        m.header.flags |= flag_auth;
+        m.security.auth_params.assign(mac_length(keys->auth), 0);
+    }
+    if (keys && keys->priv) {
+        m.header.flags |= flag_priv;
+        const PrivAlgorithm priv = *keys->priv;
+        PrivParams salt{};
+        if (priv == PrivAlgorithm::Des || priv == PrivAlgorithm::Des3) {
+            if (!des_salts) return std::unexpected(std::string("DES privacy needs a DES salt state"));
+            salt = des_salts->next_salt(out.boots);
+        } else {
+            if (!aes_salts) return std::unexpected(std::string("AES privacy needs an AES salt state"));
+            salt = aes_salts->next_salt();
+        }
+        auto encrypted = encrypt(priv, keys->priv_key.bytes(), out.boots, out.time, salt, *scoped);
+        if (!encrypted) return std::unexpected(encrypted.error());
+        m.security.priv_params.assign(salt.begin(), salt.end());
+        m.data = std::move(*encrypted);
+    } else {
+        m.data = std::move(*scoped);
+    }
+    auto encoded = encode_v3_message(m);
+    if (!encoded) return std::unexpected(encoded.error());
+    if (keys) {
+        if (auto ok = sign_message(keys->auth, keys->auth_key.bytes(), encoded->bytes, encoded->auth_offset); !ok)
+            return std::unexpected(ok.error());
+    }
+    return std::move(encoded->bytes);
+}
+
+std::expected<IncomingMessage, std::string> open_message(std::span<const std::uint8_t> datagram,
+                                                         const LocalizedKeys* keys) {
+    auto decoded = decode_v3_message(datagram);
+    if (!decoded) return std::unexpected(decoded.error());
+    V3Message& m = decoded->message;
+    const bool auth = m.header.flags & flag_auth, priv = m.header.flags & flag_priv;
+    if (auth) {
+        if (!keys) return std::unexpected(std::string("unsupported security level: the message is authenticated"));
+        if (m.security.auth_params.size() != mac_length(keys->auth))
+            return std::unexpected(fmt::format("authentication parameters of {} octets, {} expected",
+                                               m.security.auth_params.size(), mac_length(keys->auth)));
+        if (auto ok = verify_message(keys->auth, keys->auth_key.bytes(), datagram, decoded->auth_offset); !ok)
+            return std::unexpected(ok.error());
+    }
+    Bytes clear;
+    if (priv) {
+        if (!keys->priv) return std::unexpected(std::string("unsupported security level: the message is encrypted"));
+        auto d = decrypt(*keys->priv, keys->priv_key.bytes(), m.security.boots, m.security.time, m.security.priv_params,
+                         m.data);
+        if (!d) return std::unexpected(d.error());
+        clear = std::move(*d);
+    } else {
+        clear = std::move(m.data);
+    }
+    auto scoped = decode_scoped_pdu(clear);
+    if (!scoped) return std::unexpected(priv ? "decryption error: " + scoped.error() : scoped.error());
+    IncomingMessage in;
+    in.header = m.header;
+    in.security = std::move(m.security);
+    in.scoped = std::move(scoped->scoped);
+    in.defects = std::move(scoped->defects);
+    return in;
 }
 
 }  // namespace snmp::usm

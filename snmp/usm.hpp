@@ -8,7 +8,9 @@
 #include <string>
 
 #include "snmp/ber.hpp"
+#include "snmp/engine.hpp"
 #include "snmp/pdu.hpp"
+#include "snmp/security.hpp"
 #include "snmp/value.hpp"
 
 namespace snmp::usm {
@@ -89,5 +91,51 @@ struct DecodedScopedPdu {
 
 // Decryption may leave padding behind the SEQUENCE; it is ignored.
 std::expected<DecodedScopedPdu, std::string> decode_scoped_pdu(std::span<const std::uint8_t> data);
+
+// One user's keys localized for one authoritative engine.
+struct LocalizedKeys {
+    AuthAlgorithm auth = AuthAlgorithm::Sha1;
+    SecretBuffer auth_key;
+    std::optional<PrivAlgorithm> priv;
+    SecretBuffer priv_key;  // empty without privacy
+};
+
+// None for noAuthNoPriv.
+std::expected<std::optional<LocalizedKeys>, std::string> localize_user(const UsmCredentials& credentials,
+                                                                       std::span<const std::uint8_t> engine_id);
+
+struct OutgoingMessage {
+    std::int32_t msg_id = 0;
+    std::int32_t max_size = 65507;
+    bool reportable = true;
+    Bytes engine_id;  // msgAuthoritativeEngineID, also the contextEngineID's usual value
+    std::uint32_t boots = 0;
+    std::uint32_t time = 0;
+    Bytes user_name;
+    ScopedPdu scoped;
+};
+
+// A finished datagram (RFC 3414 3.1): the security level follows the keys
+// (none: noAuthNoPriv); with privacy the scoped PDU is encrypted under a salt
+// from the DES state (its boots, else the message's) or the AES state, which
+// must then be given; with authentication the message is signed last.
+std::expected<Bytes, std::string> seal_message(const OutgoingMessage& message, const LocalizedKeys* keys,
+                                               DesSaltState* des_salts, AesSaltState* aes_salts);
+
+struct IncomingMessage {
+    HeaderData header;
+    SecurityParameters security;
+    ScopedPdu scoped;
+    ber::Defects defects;
+};
+
+// A received datagram (RFC 3414 3.2): checked against the keys when it claims
+// authentication ("authentication failure" when the MAC is wrong; a text of
+// its own when it claims a level the keys cannot check), decrypted when it
+// claims privacy, and its scoped PDU decoded. Unauthenticated messages, such
+// as discovery reports, are decoded without keys. Timeliness is the caller's
+// (EngineCache::in_time_window).
+std::expected<IncomingMessage, std::string> open_message(std::span<const std::uint8_t> datagram,
+                                                         const LocalizedKeys* keys);
 
 }  // namespace snmp::usm

@@ -183,4 +183,102 @@ TEST(V3Message, EncryptedScopedPdu) {
     EXPECT_EQ(got.varbinds[0], pdu.varbinds[0]);
 }
 
+snmp::UsmCredentials credentials(int level, snmp::AuthAlgorithm auth, snmp::PrivAlgorithm priv) {
+    using snmp::SecretBuffer;
+    if (level == 0) return std::monostate{};
+    if (level == 1) return snmp::AuthCredentials{auth, SecretBuffer(std::string_view("auth-password"))};
+    return snmp::AuthPrivCredentials{auth, SecretBuffer(std::string_view("auth-password")), priv,
+                                     SecretBuffer(std::string_view("priv-password"))};
+}
+
+usm::OutgoingMessage outgoing(const Bytes& engine) {
+    usm::OutgoingMessage out;
+    out.msg_id = 4242;
+    out.engine_id = engine;
+    out.boots = 9;
+    out.time = 777;
+    out.user_name = Bytes{'o', 'p', 's'};
+    snmp::Pdu pdu;
+    pdu.type = snmp::PduType::Get;
+    pdu.request_id = 31337;
+    pdu.varbinds.push_back({{1, 3, 6, 1, 2, 1, 1, 1, 0}, snmp::Null{}});
+    out.scoped = {engine, Bytes{'c', 't', 'x'}, pdu};
+    return out;
+}
+
+TEST(SealAndOpen, EveryLevelAndProtocol) {
+    const Bytes engine = hex("80001f8880e9630000d61ff449");
+    const snmp::AuthAlgorithm auths[] = {snmp::AuthAlgorithm::Md5, snmp::AuthAlgorithm::Sha1, snmp::AuthAlgorithm::Sha224,
+                                         snmp::AuthAlgorithm::Sha256, snmp::AuthAlgorithm::Sha384,
+                                         snmp::AuthAlgorithm::Sha512};
+    const snmp::PrivAlgorithm privs[] = {snmp::PrivAlgorithm::Des, snmp::PrivAlgorithm::Des3, snmp::PrivAlgorithm::Aes128,
+                                         snmp::PrivAlgorithm::Aes192, snmp::PrivAlgorithm::Aes192Reeder,
+                                         snmp::PrivAlgorithm::Aes256, snmp::PrivAlgorithm::Aes256Reeder};
+    snmp::DesSaltState des(5, 100);
+    snmp::AesSaltState aes(0xabcdef0000000001ull);
+    struct Combo { int level; snmp::AuthAlgorithm auth; snmp::PrivAlgorithm priv; };
+    std::vector<Combo> combos{{0, snmp::AuthAlgorithm::Md5, snmp::PrivAlgorithm::Des}};
+    for (auto a : auths) combos.push_back({1, a, snmp::PrivAlgorithm::Des});
+    for (auto a : {snmp::AuthAlgorithm::Md5, snmp::AuthAlgorithm::Sha256})
+        for (auto p : privs) combos.push_back({2, a, p});
+    for (const auto& c : combos) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " auth " << int(c.auth) << " priv " << int(c.priv));
+        auto keys = usm::localize_user(credentials(c.level, c.auth, c.priv), engine);
+        ASSERT_TRUE(keys) << keys.error();
+        EXPECT_EQ(keys->has_value(), c.level > 0);
+        const usm::LocalizedKeys* k = *keys ? &**keys : nullptr;
+        auto sealed = usm::seal_message(outgoing(engine), k, &des, &aes);
+        ASSERT_TRUE(sealed) << sealed.error();
+        auto opened = usm::open_message(*sealed, k);
+        ASSERT_TRUE(opened) << opened.error();
+        const std::uint8_t flags = opened->header.flags;
+        EXPECT_EQ(flags & usm::flag_auth, c.level >= 1 ? usm::flag_auth : 0);
+        EXPECT_EQ(flags & usm::flag_priv, c.level == 2 ? usm::flag_priv : 0);
+        EXPECT_TRUE(flags & usm::flag_reportable);
+        EXPECT_EQ(opened->header.msg_id, 4242);
+        EXPECT_EQ(opened->security.user_name, (Bytes{'o', 'p', 's'}));
+        EXPECT_EQ(opened->scoped.context_name, (Bytes{'c', 't', 'x'}));
+        EXPECT_EQ(std::get<snmp::Pdu>(opened->scoped.pdu).request_id, 31337);
+        if (c.level == 2) {
+            // The scoped PDU is not readable in the datagram.
+            const std::string wire(sealed->begin(), sealed->end());
+            EXPECT_EQ(wire.find("ctx"), std::string::npos);
+            const bool is_des = c.priv == snmp::PrivAlgorithm::Des || c.priv == snmp::PrivAlgorithm::Des3;
+            if (is_des) {
+                EXPECT_EQ(hex(std::span(opened->security.priv_params).first(4)), "00000005");  // the state's boots
+            }
+        }
+        if (k) {
+            Bytes tampered = *sealed;
+            tampered[tampered.size() - 3] ^= 0x40;
+            auto bad = usm::open_message(tampered, k);
+            ASSERT_FALSE(bad);
+            EXPECT_EQ(bad.error(), "authentication failure");
+            auto none = usm::open_message(*sealed, nullptr);
+            EXPECT_FALSE(none);
+        }
+    }
+}
+
+TEST(SealAndOpen, KeysAreBoundToTheEngine) {
+    auto creds = credentials(2, snmp::AuthAlgorithm::Sha1, snmp::PrivAlgorithm::Aes128);
+    auto here = usm::localize_user(creds, hex("8000000001"));
+    auto there = usm::localize_user(creds, hex("8000000002"));
+    ASSERT_TRUE(here && there);
+    snmp::AesSaltState aes(1);
+    auto sealed = usm::seal_message(outgoing(hex("8000000001")), &**here, nullptr, &aes);
+    ASSERT_TRUE(sealed);
+    auto opened = usm::open_message(*sealed, &**there);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "authentication failure");
+}
+
+TEST(SealAndOpen, PrivacyNeedsItsSaltState) {
+    auto keys = usm::localize_user(credentials(2, snmp::AuthAlgorithm::Md5, snmp::PrivAlgorithm::Des), hex("8000000001"));
+    ASSERT_TRUE(keys);
+    auto r = usm::seal_message(outgoing(hex("8000000001")), &**keys, nullptr, nullptr);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "DES privacy needs a DES salt state");
+}
+
 }  // namespace
