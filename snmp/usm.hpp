@@ -133,8 +133,9 @@ struct IncomingMessage {
 // authentication ("authentication failure" when the MAC is wrong; a text of
 // its own when it claims a level the keys cannot check), decrypted when it
 // claims privacy, and its scoped PDU decoded. Unauthenticated messages, such
-// as discovery reports, are decoded without keys. Timeliness is the caller's
-// (EngineCache::in_time_window).
+// as discovery reports, are decoded without keys; what such a message may
+// carry (a Report only) and timeliness (EngineCache::in_time_window) are the
+// caller's to judge.
 std::expected<IncomingMessage, std::string> open_message(std::span<const std::uint8_t> datagram,
                                                          const LocalizedKeys* keys);
 
