@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -102,27 +104,25 @@ std::optional<std::uint64_t> listed_bit(std::string_view piece, const std::vecto
 // Octets followed by the bit numbers they set, such as "C0 a(0) b(1)" as the value is printed.
 std::optional<snmp::Bytes> bits_from_hex_form(std::string_view text, const std::vector<Label>& named_bits) {
     std::vector<std::string_view> pieces = split_any(text, " ", true);
-    std::size_t n = 0;
-    while (n < pieces.size() && pieces[n].size() == 2 && is_hex_digit(pieces[n][0]) && is_hex_digit(pieces[n][1])) {
-        ++n;
+    snmp::Bytes octets;
+    std::vector<std::size_t> set_before = {0};  // bits set in the first k octets
+    while (octets.size() < pieces.size()) {
+        std::string_view piece = pieces[octets.size()];
+        if (piece.size() != 2 || !is_hex_digit(piece[0]) || !is_hex_digit(piece[1])) break;
+        octets.push_back((*parse_hex(piece))[0]);
+        set_before.push_back(set_before.back() + static_cast<std::size_t>(std::popcount(octets.back())));
     }
-    for (std::size_t k = n; k >= 1; --k) {
-        snmp::Bytes octets;
-        std::vector<std::uint64_t> set;
-        for (std::size_t i = 0; i < k; ++i) {
-            auto byte = parse_hex(pieces[i]);
-            octets.push_back((*byte)[0]);
-            for (unsigned b = 0; b < 8; ++b) {
-                if (octets.back() & (0x80u >> b)) set.push_back(i * 8 + b);
-            }
-        }
-        if (pieces.size() - k != set.size()) continue;
+    // More octets set more bits and leave fewer pieces to list them, so at most one k can pass.
+    for (std::size_t k = octets.size(); k >= 1; --k) {
+        if (pieces.size() - k != set_before[k]) continue;
+        std::size_t next = k;
         bool same = true;
-        for (std::size_t i = k; i < pieces.size() && same; ++i) {
-            auto listed = listed_bit(pieces[i], named_bits);
-            same = listed && *listed == set[i - k];
+        for (std::size_t bit = 0; bit < k * 8 && same; ++bit) {
+            if (!(octets[bit / 8] & (0x80u >> (bit % 8)))) continue;
+            auto listed = listed_bit(pieces[next++], named_bits);
+            same = listed && *listed == bit;
         }
-        if (same) return octets;
+        if (same) return snmp::Bytes(octets.begin(), octets.begin() + static_cast<std::ptrdiff_t>(k));
     }
     return std::nullopt;
 }
