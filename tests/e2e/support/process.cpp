@@ -1,0 +1,273 @@
+#include "support/process.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+// argv and envp prepared before fork, so the child only calls async-signal-safe functions.
+struct ExecImage {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    ExecImage(const std::string& program, const std::vector<std::string>& a, const Environment& overrides) {
+        args.push_back(program);
+        args.insert(args.end(), a.begin(), a.end());
+        Environment merged;
+        for (char** e = environ; *e; ++e) {
+            std::string kv(*e);
+            auto eq = kv.find('=');
+            if (eq != std::string::npos) merged[kv.substr(0, eq)] = kv.substr(eq + 1);
+        }
+        for (const auto& [k, v] : overrides) merged[k] = v;
+        for (const auto& [k, v] : merged) env.push_back(k + "=" + v);
+        for (auto& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+    }
+};
+
+int decode_status(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "dedu-e2e-XXXXXX").string();
+    if (char* made = mkdtemp(tmpl.data())) path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+std::uint16_t free_udp_port() {
+    static std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<int> dist(10001, 60999);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        auto port = static_cast<std::uint16_t>(dist(rng));
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) continue;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (ok) return port;
+    }
+    return 0;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::expected<Process, std::string> Process::start(const std::string& program, const std::vector<std::string>& args,
+                                                   const Environment& env, const std::filesystem::path& out,
+                                                   const std::filesystem::path& err) {
+    ExecImage image(program, args, env);
+    int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_fd < 0 || err_fd < 0) {
+        if (out_fd >= 0) ::close(out_fd);
+        if (err_fd >= 0) ::close(err_fd);
+        return std::unexpected(std::string("cannot open the output files: ") + std::strerror(errno));
+    }
+    pid_t pid = ::fork();
+    if (pid < 0) return std::unexpected(std::string("fork failed: ") + std::strerror(errno));
+    if (pid == 0) {
+        int null_fd = ::open("/dev/null", O_RDONLY);
+        if (null_fd >= 0) ::dup2(null_fd, 0);
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        ::execve(image.argv[0], image.argv.data(), image.envp.data());
+        ::_exit(127);
+    }
+    ::close(out_fd);
+    ::close(err_fd);
+    return Process(pid);
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        stop();
+        pid_ = other.pid_;
+        other.pid_ = -1;
+    }
+    return *this;
+}
+
+bool Process::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return r == 0;
+}
+
+void Process::stop(std::chrono::milliseconds grace) {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    auto until = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const RunOptions& options) {
+    ProgramResult result;
+    ExecImage image(program, args, options.env);
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC)) {
+        result.err = std::string("pipe failed: ") + std::strerror(errno);
+        return result;
+    }
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        result.err = std::string("fork failed: ") + std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        ::dup2(in_pipe[0], 0);
+        ::dup2(out_pipe[1], 1);
+        ::dup2(err_pipe[1], 2);
+        ::execve(image.argv[0], image.argv.data(), image.envp.data());
+        ::_exit(127);
+    }
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    int in_fd = in_pipe[1];
+    ::fcntl(in_fd, F_SETFL, O_NONBLOCK);
+    std::size_t written = 0;
+    if (options.stdin_text.empty()) {
+        ::close(in_fd);
+        in_fd = -1;
+    }
+    int fds[2] = {out_pipe[0], err_pipe[0]};
+    std::string* sinks[2] = {&result.out, &result.err};
+    auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    char buf[4096];
+    while (fds[0] >= 0 || fds[1] >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timed_out = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p[3];
+        int n = 0;
+        for (int i = 0; i < 2; ++i)
+            if (fds[i] >= 0) p[n++] = {fds[i], POLLIN, 0};
+        if (in_fd >= 0) p[n++] = {in_fd, POLLOUT, 0};
+        if (::poll(p, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left.count(), 1000))) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (!p[k].revents) continue;
+            if (p[k].fd == in_fd) {
+                ssize_t w = ::write(in_fd, options.stdin_text.data() + written, options.stdin_text.size() - written);
+                if (w > 0) written += static_cast<std::size_t>(w);
+                if (w < 0 || written == options.stdin_text.size()) {
+                    ::close(in_fd);
+                    in_fd = -1;
+                }
+                continue;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (p[k].fd != fds[i]) continue;
+                ssize_t r = ::read(fds[i], buf, sizeof buf);
+                if (r > 0) sinks[i]->append(buf, static_cast<std::size_t>(r));
+                else {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                }
+            }
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    if (in_fd >= 0) ::close(in_fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit_status = decode_status(status);
+    return result;
+}
+
+std::filesystem::path built_program(const std::string& relative) {
+    return std::filesystem::path(SUITE_BINARY_DIR) / relative;
+}
+
+SilentUdpPort::SilentUdpPort() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    for (int attempt = 0; attempt < 50 && fd_ >= 0; ++attempt) {
+        auto port = free_udp_port();
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            port_ = port;
+            break;
+        }
+    }
+}
+
+SilentUdpPort::~SilentUdpPort() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t SilentUdpPort::datagrams() {
+    char buf[70000];
+    while (fd_ >= 0 && ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) >= 0) ++count_;
+    return count_;
+}
+
+}  // namespace e2e
