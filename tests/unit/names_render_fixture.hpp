@@ -106,8 +106,11 @@ public:
         for (const auto& e : std::filesystem::directory_iterator(testdata::fixture_catalog_source()))
             if (e.path().extension() == ".json") std::filesystem::copy_file(e.path(), path_ / e.path().filename());
         testdata::write_file(path_ / "TEST-MIB.json", test_mib_json);
-        testdata::write_file(path_ / "mib-index-20260101-0000.bin",
-                             testdata::build_mib_index(testdata::index_entries_of(path_)));
+        auto entries = testdata::index_entries_of(path_);
+        // a module root, as real index files have, and a module without a file
+        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 77}, "TEST-MIB"});
+        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 99}, "GONE-MIB"});
+        testdata::write_file(path_ / "mib-index-20260101-0000.bin", testdata::build_mib_index(entries));
     }
     ~CatalogFolder() {
         std::error_code ec;
