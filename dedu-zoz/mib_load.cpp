@@ -1,3 +1,4 @@
+#include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -5,11 +6,54 @@
 #include "dedu-zoz/mibs.hpp"
 #include "dedu-zoz/parse.hpp"
 #include "sys/sys.hpp"
-#include "sys/unicode.hpp"
 
 namespace dedu {
 
 namespace {
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF). Module files are
+// mostly ASCII, so eight bytes at a time are tested for the high bit first.
+bool valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t need = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= need) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (std::size_t k = 2; k <= need; ++k)
+            if ((p[k] & 0xC0) != 0x80) return false;
+        p += need + 1;
+    }
+    return true;
+}
 
 bool is_file(const std::filesystem::path& path) {
     std::error_code ec;
@@ -31,13 +75,13 @@ std::expected<std::string, std::string> read_module_text(const std::filesystem::
     auto bytes = sys::read_file(path);
     if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", path.string(), bytes.error()));
     if (!gz) {
-        if (!sys::valid_utf8(*bytes))
+        if (!valid_utf8(*bytes))
             return std::unexpected(fmt::format("cannot read {}: stream did not contain valid UTF-8", path.string()));
         return std::move(*bytes);
     }
     auto text = gunzip(*bytes);
     if (!text) return std::unexpected(fmt::format("cannot unpack {}: {}", path.string(), text.error()));
-    if (!sys::valid_utf8(*text))
+    if (!valid_utf8(*text))
         return std::unexpected(fmt::format("cannot unpack {}: stream did not contain valid UTF-8", path.string()));
     return std::move(*text);
 }

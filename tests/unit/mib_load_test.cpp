@@ -290,6 +290,28 @@ TEST(LoadModule, WarningTexts) {
     EXPECT_EQ(catalog.warnings.size(), std::size(cases));
 }
 
+TEST(LoadModule, StrictUtf8) {
+    TempFolder dir;
+    const std::pair<std::string, bool> cases[] = {
+        {"\xF0\x9F\x98\x80 \xC3\xA9 \xE2\x82\xAC", true},
+        {"\xC0\x80", false},          // overlong
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xE2\x82", false},          // cut short
+        {"\x80", false},
+        {"abcdefgh\xFF", false},
+    };
+    int k = 0;
+    for (const auto& [bytes, ok] : cases) {
+        std::string name = "U" + std::to_string(k++) + "-MIB";
+        testdata::write_file(dir / (name + ".json"), "{\"fv\":1,\"dt\":\"" + bytes + "\"}");
+        auto catalog = catalog_in(dir.path());
+        EXPECT_EQ(dedu::load_module(catalog, name) != nullptr, ok) << name;
+        EXPECT_EQ(catalog.warnings.empty(), ok) << name;
+    }
+}
+
 TEST(LoadModule, MapsFirstOidAndLastNameWin) {
     TempFolder dir;
     testdata::write_file(dir / "DUP-MIB.json", R"({"fv":1,
