@@ -1,6 +1,8 @@
 // The SNMP client against Debian's snmpd and snmptrapd on loopback.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fmt/format.h>
 
 #include "snmp/client.hpp"
@@ -281,6 +283,41 @@ TEST_F(SnmpReceiverTest, V1TrapWithAgentAddress) {
     EXPECT_NE(log.find("127.0.0.1 [127.0.0.1]"), std::string::npos) << log;
     EXPECT_NE(log.find("TRAP, SNMP v1, community public"), std::string::npos) << log;
     EXPECT_NE(log.find(".1.3.6.1.4.1.32473 Enterprise Specific Trap (7) Uptime: 0:00:05.00"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(E2eSupport, RunProgramCapturesOutputAndStatus) {
+    e2e::RunOptions options;
+    options.stdin_text = "from stdin";
+    options.env["E2E_WORD"] = "word";
+    auto r = e2e::run_program("/bin/sh", {"-c", "cat; echo \" $E2E_WORD\"; echo oops >&2; exit 3"}, options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 3);
+    EXPECT_EQ(r.out, "from stdin word\n");
+    EXPECT_EQ(r.err, "oops\n");
+
+    e2e::RunOptions quick;
+    quick.timeout = std::chrono::milliseconds(200);
+    auto slow = e2e::run_program("/bin/sleep", {"5"}, quick);
+    EXPECT_TRUE(slow.timed_out);
+}
+
+TEST(E2eSupport, AgentTakesExtraConfigLines) {
+    e2e::AgentOptions options;
+    options.extra_config = {"sysLocation basement"};
+    auto agent = e2e::SnmpAgent::start(options);
+    ASSERT_TRUE(agent.has_value()) << agent.error();
+    with_client(builder((*agent)->port(), snmp::Version::V2c, "public"), [](snmp::Client& c) -> asio::awaitable<void> {
+        auto r = co_await c.get(sys_location);
+        EXPECT_TRUE(r.has_value());
+        if (r) { EXPECT_EQ(r->varbinds.at(0).value, snmp::Value(snmp::OctetString{text("basement")})); }
+    });
+    int pid = (*agent)->pid();
+    (*agent)->stop();
+    EXPECT_NE(::kill(pid, 0), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // BER codec of values, variable bindings, PDUs and community messages.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 
 #include "snmp/ber.hpp"
@@ -290,6 +292,24 @@ TEST(SnmpMessage, EveryTruncationOfADatagramIsAnError) {
         Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_FALSE(snmp::decode_message(part)) << n;
     }
+}
+
+TEST(SnmpMessage, MutatedDatagramsNeverReadOutsideTheirBytes) {
+    // Deterministic mutations; the sanitizer build catches any over-read.
+    Bytes base = hex(snmpd_response);
+    std::mt19937 rng(12345);
+    std::size_t decoded = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Bytes m = base;
+        int flips = 1 + static_cast<int>(rng() % 3);
+        for (int f = 0; f < flips; ++f) m[rng() % m.size()] = static_cast<std::uint8_t>(rng());
+        if (rng() % 4 == 0) m.resize(rng() % m.size());
+        // Exactly sized heap copy, so reading past it is an error the sanitizer sees.
+        auto exact = std::make_unique<std::uint8_t[]>(m.size() + (m.empty() ? 1 : 0));
+        std::copy(m.begin(), m.end(), exact.get());
+        if (snmp::decode_message(std::span<const std::uint8_t>(exact.get(), m.size()))) ++decoded;
+    }
+    EXPECT_GT(decoded, 0u);
 }
 
 TEST(SnmpMessage, TrailingBytesAndBadShapesAreErrors) {
