@@ -368,6 +368,21 @@ TEST(SnmpClientBuild, TargetsAndResolution) {
     EXPECT_EQ(no_target.error().kind(), snmp::ErrorKind::Configuration);
 }
 
+TEST(SnmpClientBuild, LookupAbandonedAtTheTimeLimit) {
+    // With no time at all the lookup is usually left to finish on its own
+    // thread; the runtime's end then waits for it.
+    for (int i = 0; i < 5; ++i) {
+        auto rt = snmp::Runtime::create().value();
+        snmp::ClientBuilder b;
+        b.target("localhost", 10161).construction_timeout(0ms);
+        auto r = rt.run(b.build()).value();
+        if (!r) {
+            EXPECT_EQ(r.error().text(), "construction timed out during address resolution after 0s for localhost:10161");
+            EXPECT_EQ(r.error().kind(), snmp::ErrorKind::Construction);
+        }
+    }
+}
+
 TEST(SnmpClientBuild, DefaultsOfTheBuilder) {
     snmp::ClientBuilder b;
     const auto& s = b.settings();
