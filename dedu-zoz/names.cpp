@@ -222,7 +222,10 @@ IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, c
 std::expected<std::vector<std::uint32_t>, std::string> encode_index(MibCatalog& catalog, const LoadedModule& module,
                                                                     std::size_t table_position,
                                                                     const std::vector<InstancePart>& parts) {
-    const Table& table = module.info.tables.at(table_position);
+    if (table_position >= module.info.tables.size()) {
+        return std::unexpected(fmt::format("{} has no table at position {}", module.name, table_position));
+    }
+    const Table& table = module.info.tables[table_position];
     Arcs result;
     std::optional<std::uint32_t> carried;
     std::span<const InstancePart> left(parts);

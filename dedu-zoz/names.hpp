@@ -48,13 +48,15 @@ struct IndexPartType {
     bool implied = false;  // only for the table's last item
 };
 
-// The IndexPartType of item `position` of `table`, as encode_index builds it, for callers
-// that encode an INDEX one item at a time; `carried` is the InetAddressType value before it.
+// The IndexPartType of item `position` (below the size of the table's `x`) of `table`, as
+// encode_index builds it, for callers that encode an INDEX one item at a time; `carried` is
+// the InetAddressType value encoded for the item before it.
 IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, const Table& table,
                               std::size_t position, std::optional<std::uint32_t> carried);
 
-// `table` is a valid position in the module's tables. An instance that names only the
-// leading INDEX items is accepted; numbers past the INDEX are appended as they stand.
+// `table` is a position in the module's tables, as a Column entry gives it. An instance
+// that names only the leading INDEX items is accepted; numbers past the INDEX are appended
+// as they stand.
 std::expected<std::vector<std::uint32_t>, std::string> encode_index(MibCatalog& catalog, const LoadedModule& module,
                                                                     std::size_t table,
                                                                     const std::vector<InstancePart>& parts);
