@@ -287,6 +287,16 @@ TEST(OpenCatalog, FixtureCatalogOpens) {
     EXPECT_TRUE(catalog->warnings.empty());
 }
 
+TEST(PrintWarnings, TakesTheCatalogWarningsOut) {
+    dedu::MibCatalog catalog;
+    catalog.warnings = {"first", "second"};
+    ::testing::internal::CaptureStderr();
+    dedu::print_warnings("oidpeek", &catalog);
+    dedu::print_warnings("oidpeek", nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oidpeek: warning: first\noidpeek: warning: second\n");
+    EXPECT_TRUE(catalog.warnings.empty());
+}
+
 TEST(ProgramFolder, IsTheTestsFolder) {
     auto folder = dedu::program_folder();
     ASSERT_TRUE(folder.has_value()) << folder.error();
