@@ -1,8 +1,7 @@
 #include "json/json.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 
 #include <fmt/format.h>
@@ -30,6 +29,37 @@ void append_utf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+// For a number text that does not fit a double: whether it is too large (rather than too small).
+bool overflows(std::string_view number) {
+    std::size_t k = number.starts_with('-') ? 1 : 0;
+    long magnitude = 0;
+    bool found = false;
+    long integer_digits = 0;
+    for (; k < number.size() && is_digit(number[k]); ++k, ++integer_digits)
+        if (!found && number[k] != '0') {
+            found = true;
+            magnitude = -integer_digits;
+        }
+    if (found) magnitude += integer_digits - 1;
+    if (k < number.size() && number[k] == '.') {
+        ++k;
+        for (long j = 0; k < number.size() && is_digit(number[k]); ++k, ++j)
+            if (!found && number[k] != '0') {
+                found = true;
+                magnitude = -(j + 1);
+            }
+    }
+    long exponent = 0;
+    if (k < number.size() && (number[k] == 'e' || number[k] == 'E')) {
+        ++k;
+        bool minus = false;
+        if (k < number.size() && (number[k] == '+' || number[k] == '-')) minus = number[k++] == '-';
+        for (; k < number.size(); ++k) exponent = std::min(exponent * 10 + (number[k] - '0'), 1'000'000'000L);
+        if (minus) exponent = -exponent;
+    }
+    return found && magnitude + exponent > 0;
 }
 
 std::string float_text(double d) {
@@ -197,9 +227,17 @@ bool Reader::read_number(Number& number) {
             return true;
         }
     }
-    std::string copy(text_.substr(start, pos_ - start));
-    double d = std::strtod(copy.c_str(), nullptr);
-    if (std::isinf(d)) return fail_at("number out of range", pos_);
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_;
+    double d = 0;
+    auto [end, ec] = std::from_chars(first, last, d);
+    if (ec == std::errc::result_out_of_range) {
+        if (overflows(std::string_view(first, static_cast<std::size_t>(last - first))))
+            return fail_at("number out of range", pos_);
+        d = negative ? -0.0 : 0.0;
+    } else if (ec != std::errc() || end != last) {
+        return fail_at("invalid number", pos_);
+    }
     number = {Number::Form::Float, 0, 0, d};
     return true;
 }

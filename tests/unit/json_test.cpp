@@ -48,6 +48,41 @@ TEST(JsonReader, StringsWithoutEscapesPointIntoTheText) {
     EXPECT_EQ(view.data(), text.data() + 1);
 }
 
+TEST(JsonReader, FloatsOutsideTheDoubleRange) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1e999", "number out of range at line 1 column 5"},
+        {"-1e400", "number out of range at line 1 column 6"},
+        {"0.001e312", "number out of range at line 1 column 9"},
+        {"1" "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+         "number out of range at line 1 column 393"},
+    };
+    for (const auto& [text, error] : cases) {
+        json::Reader reader(text);
+        json::Number number;
+        json::Kind kind{};
+        ASSERT_TRUE(reader.peek_kind(kind));
+        EXPECT_FALSE(reader.read_number(number)) << text;
+        EXPECT_EQ(reader.error(), error);
+    }
+    for (const char* tiny : {"1e-400", "-0.00000e-999", "0e999", "123456789e-340"}) {
+        json::Reader reader(tiny);
+        json::Number number;
+        json::Kind kind{};
+        ASSERT_TRUE(reader.peek_kind(kind));
+        ASSERT_TRUE(reader.read_number(number)) << tiny << reader.error();
+        EXPECT_EQ(number.form, json::Number::Form::Float);
+        EXPECT_EQ(number.d, 0.0) << tiny;
+    }
+    json::Reader big("18446744073709551616");
+    json::Number number;
+    json::Kind kind{};
+    ASSERT_TRUE(big.peek_kind(kind) && big.read_number(number));
+    EXPECT_EQ(number.d, 18446744073709551616.0);
+}
+
 TEST(JsonReader, Descriptions) {
     EXPECT_EQ(json::describe_string("a\"b"), "string \"a\\\"b\"");
     EXPECT_EQ(json::describe(json::Value{json::Array{}}), "sequence");
