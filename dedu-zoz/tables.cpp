@@ -1,0 +1,238 @@
+#include "dedu-zoz/tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/hint.hpp"
+#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/value_text.hpp"
+
+namespace dedu {
+
+namespace {
+
+void append_json_string(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (u < 0x20) fmt::format_to(std::back_inserter(out), "\\u{:04x}", u);
+                else out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+void append_json(std::string& out, const json::Value& value) {
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>) {
+                fmt::format_to(std::back_inserter(out), "{}", v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                // JSON has no text for infinities or NaN.
+                if (!std::isfinite(v)) {
+                    out += "null";
+                    return;
+                }
+                std::string s = fmt::format("{}", v);
+                if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+                out += s;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                append_json_string(out, v);
+            } else if constexpr (std::is_same_v<T, json::Array>) {
+                out.push_back('[');
+                for (std::size_t k = 0; k < v.size(); ++k) {
+                    if (k) out.push_back(',');
+                    append_json(out, v[k]);
+                }
+                out.push_back(']');
+            } else {
+                out.push_back('{');
+                bool first = true;
+                for (const auto& [key, member] : v) {
+                    if (!first) out.push_back(',');
+                    first = false;
+                    append_json_string(out, key);
+                    out.push_back(':');
+                    append_json(out, member);
+                }
+                out.push_back('}');
+            }
+        },
+        value.data);
+}
+
+std::string compact_json(const json::Value& value) {
+    std::string out;
+    append_json(out, value);
+    return out;
+}
+
+// The string a JSON value holds, or the empty text for any other value.
+std::string_view text_of(const json::Value& value) {
+    if (const auto* s = std::get_if<std::string>(&value.data)) return *s;
+    return {};
+}
+
+std::optional<std::int64_t> signed_integer_of(const json::Value& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value.data)) return *i;
+    if (const auto* u = std::get_if<std::uint64_t>(&value.data)) {
+        if (*u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(*u);
+    }
+    return std::nullopt;
+}
+
+const Table* table_at(const LoadedModule& module, std::size_t table) {
+    return table < module.info.tables.size() ? &module.info.tables[table] : nullptr;
+}
+
+}  // namespace
+
+std::optional<TableRef> table_for_oid(MibCatalog& catalog, std::span<const std::uint32_t> oid) {
+    auto found = module_of_oid(catalog.index, oid);
+    if (!found) return std::nullopt;
+    const std::string module_name(*found);
+    auto module = load_module(catalog, module_name);
+    if (!module) return std::nullopt;
+    auto match = longest_prefix(module->oid_map, oid);
+    if (!match || match->entry.kind != NameEntry::Kind::Table) return std::nullopt;
+    if (!table_of(*module, match->entry)) return std::nullopt;
+    const std::size_t p = match->length;
+    const bool exact = oid.size() == p;
+    const bool entry = oid.size() == p + 1 && oid[p] == 1;
+    if (!exact && !entry) return std::nullopt;
+    TableRef ref;
+    ref.oid.assign(oid.begin(), oid.begin() + static_cast<std::ptrdiff_t>(p));
+    ref.table = match->entry.index;
+    ref.module = std::move(module);
+    return ref;
+}
+
+snmp::Oid entry_oid(std::span<const std::uint32_t> table_oid) {
+    snmp::Oid out(table_oid.begin(), table_oid.end());
+    out.push_back(1);
+    return out;
+}
+
+std::vector<std::string> index_names(const LoadedModule& module, std::size_t table) {
+    std::vector<std::string> names;
+    if (const Table* t = table_at(module, table)) {
+        names.reserve(t->x.size());
+        for (const IndexItem& item : t->x) names.push_back(item.n);
+    }
+    return names;
+}
+
+std::vector<std::string> index_names(const TableRef& table) {
+    if (!table.module) return {};
+    return index_names(*table.module, table.table);
+}
+
+std::optional<ColumnInfo> next_column_info(const LoadedModule& module, const Table& table,
+                                           std::span<const std::uint32_t> entry, std::size_t& position) {
+    while (position < table.c.size()) {
+        const Object& column = table.c[position++];
+        auto arcs = parse_dotted(column.i);
+        if (!arcs || arcs->size() != entry.size() + 1 || !std::equal(entry.begin(), entry.end(), arcs->begin()))
+            continue;
+        std::optional<std::string_view> type_name;
+        if (column.s) type_name = *column.s;
+        const TypeDetails type = resolve_type(module, type_name, column.details);
+        ColumnInfo info;
+        info.name = column.n;
+        info.access = column.a;
+        info.type_name = column.s;
+        if (column.dv) info.defval = defval_text(*column.dv, type);
+        info.number = arcs->back();
+        return info;
+    }
+    return std::nullopt;
+}
+
+void sort_columns(std::vector<ColumnInfo>& columns) {
+    auto by_number = [](const ColumnInfo& a, const ColumnInfo& b) { return a.number < b.number; };
+    if (columns.size() > 20) {
+        std::stable_sort(columns.begin(), columns.end(), by_number);
+        return;
+    }
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        for (std::size_t j = k; j > 0 && by_number(columns[j], columns[j - 1]); --j) std::swap(columns[j], columns[j - 1]);
+    }
+}
+
+std::vector<ColumnInfo> table_columns(const TableRef& table) {
+    std::vector<ColumnInfo> columns;
+    if (!table.module) return columns;
+    const Table* t = table_at(*table.module, table.table);
+    if (!t) return columns;
+    const snmp::Oid entry = entry_oid(table.oid);
+    std::size_t position = 0;
+    while (auto column = next_column_info(*table.module, *t, entry, position)) columns.push_back(std::move(*column));
+    sort_columns(columns);
+    return columns;
+}
+
+std::optional<std::uint32_t> row_status_column(const TableRef& table) {
+    for (const ColumnInfo& column : table_columns(table)) {
+        if (column.type_name && *column.type_name == "RowStatus") return column.number;
+    }
+    return std::nullopt;
+}
+
+std::string defval_text(const DefVal& defval, const TypeDetails& type) {
+    const std::string_view kind = defval.k;
+    if (kind == "enum") {
+        if (defval.n) return fmt::format("{}({})", text_of(defval.v), *defval.n);
+        return std::string(text_of(defval.v));
+    }
+    if (kind == "bits") {
+        std::string names;
+        bool first = true;
+        if (const auto* items = std::get_if<json::Array>(&defval.v.data)) {
+            for (const json::Value& item : *items) {
+                const auto* name = std::get_if<std::string>(&item.data);
+                if (!name) continue;
+                if (!first) names += ", ";
+                first = false;
+                names += *name;
+            }
+        }
+        return fmt::format("{{ {} }}", names);
+    }
+    if (kind == "bytes") return fmt::format("'{}'H", text_of(defval.v));
+    if (kind == "string") return quote_text(text_of(defval.v));
+    if (kind == "oid") {
+        if (defval.r) return fmt::format("{} ({})", *defval.r, text_of(defval.v));
+        return std::string(text_of(defval.v));
+    }
+    if (auto number = signed_integer_of(defval.v)) {
+        if (type.h) {
+            if (auto text = format_integer_by_hint(*type.h, *number)) return std::move(*text);
+        }
+    }
+    return compact_json(defval.v);
+}
+
+}  // namespace dedu
