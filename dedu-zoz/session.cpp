@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <utility>
 #include <vector>
 
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/ip/address.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -165,6 +173,119 @@ std::expected<std::shared_ptr<snmp::DesSaltState>, std::string> des_sender_state
     std::shared_ptr<snmp::DesSaltState> expected;
     if (state.compare_exchange_strong(expected, fresh)) return fresh;
     return expected;
+}
+
+std::expected<snmp::ClientBuilder, std::string> client_builder(std::string_view host, std::uint16_t port,
+                                                               std::chrono::seconds timeout,
+                                                               const SessionOptions& options) {
+    auto security = security_settings(options);
+    if (!security) return std::unexpected(std::move(security.error()));
+    snmp::ClientBuilder builder;
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
+    builder.security(std::move(*security))
+        .request_timeout(limit)
+        .retries(0)
+        .max_oids_per_request(65535)
+        .strict_response_checking(true)
+        .target(std::string(host), port)
+        .construction_timeout(limit);
+    return builder;
+}
+
+namespace {
+
+using asio::ip::udp;
+
+// Host and port of a target text: "[h]:p" or "h:p".
+std::pair<std::string, std::string> split_target(const std::string& target) {
+    if (!target.empty() && target.front() == '[') {
+        auto close = target.find("]:");
+        if (close != std::string::npos) return {target.substr(1, close - 1), target.substr(close + 2)};
+    }
+    auto colon = target.rfind(':');
+    if (colon == std::string::npos) return {target, std::string()};
+    return {target.substr(0, colon), target.substr(colon + 1)};
+}
+
+asio::awaitable<std::expected<std::vector<udp::endpoint>, std::string>> resolve_target(const std::string& target,
+                                                                                       std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto [host, port] = split_target(target);
+    asio::error_code ec;
+    auto literal = asio::ip::make_address(host, ec);
+    if (!ec) {
+        unsigned long number = 0;
+        auto [end, err] = std::from_chars(port.data(), port.data() + port.size(), number);
+        if (err == std::errc() && end == port.data() + port.size() && number <= 65535)
+            co_return std::vector<udp::endpoint>{udp::endpoint(literal, static_cast<std::uint16_t>(number))};
+    }
+    // The lookup runs on the resolver's own thread and shares its state with
+    // the completion handler, so it can be abandoned at the deadline.
+    struct Lookup {
+        explicit Lookup(asio::any_io_executor e) : resolver(e), signal(e) {}
+        udp::resolver resolver;
+        asio::steady_timer signal;
+        bool done = false;
+        asio::error_code ec;
+        udp::resolver::results_type results;
+    };
+    auto ex = co_await asio::this_coro::executor;
+    auto lookup = std::make_shared<Lookup>(ex);
+    lookup->signal.expires_at(deadline);
+    lookup->resolver.async_resolve(host, port, udp::resolver::numeric_service,
+                                   [lookup](const asio::error_code& e, udp::resolver::results_type r) {
+                                       lookup->done = true;
+                                       lookup->ec = e;
+                                       lookup->results = std::move(r);
+                                       lookup->signal.cancel();
+                                   });
+    co_await lookup->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    if (!lookup->done) co_return std::unexpected(fmt::format("failed to resolve {}: timeout after {} s", target, timeout.count()));
+    if (lookup->ec) co_return std::unexpected(fmt::format("failed to resolve {}: {}", target, lookup->ec.message()));
+    std::vector<udp::endpoint> out;
+    for (const auto& entry : lookup->results) out.push_back(entry.endpoint());
+    co_return out;
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<void, std::string>> register_engine_id(snmp::ClientBuilder& builder, std::string target,
+                                                                     snmp::Bytes engine_id,
+                                                                     std::chrono::seconds timeout) {
+    auto addresses = co_await resolve_target(target, timeout);
+    if (!addresses) co_return std::unexpected(std::move(addresses.error()));
+    if (addresses->empty()) co_return std::unexpected(fmt::format("failed to resolve {}: no addresses", target));
+    if (auto ok = snmp::check_engine_id(engine_id); !ok)
+        co_return std::unexpected(fmt::format("invalid engine ID: {}", ok.error()));
+    auto cache = std::make_shared<snmp::EngineCache>();
+    for (const auto& address : *addresses) {
+        auto recorded = cache->record(address, engine_id, snmp::max_udp_payload, snmp::EngineClock::now());
+        if (!recorded)
+            co_return std::unexpected(
+                fmt::format("failed to use engine ID for {}: {}", snmp::endpoint_text(address), recorded.error()));
+    }
+    builder.engine_cache(std::move(cache));
+    co_return std::expected<void, std::string>{};
+}
+
+asio::awaitable<std::expected<snmp::Client, std::string>> connect(std::string host, std::uint16_t port,
+                                                                  std::chrono::seconds timeout,
+                                                                  SessionOptions options) {
+    auto builder = client_builder(host, port, timeout, options);
+    if (!builder) co_return std::unexpected(std::move(builder.error()));
+    if (options.engine_id) {
+        auto registered = co_await register_engine_id(*builder, target_text(host, port), *options.engine_id, timeout);
+        if (!registered) co_return std::unexpected(std::move(registered.error()));
+    }
+    if (options.snmp_version == SnmpVersion::V3 &&
+        (options.priv_protocol == PrivProtocol::Des || options.priv_protocol == PrivProtocol::Des3)) {
+        auto state = des_sender_state();
+        if (!state) co_return std::unexpected(std::move(state.error()));
+        builder->des_salt_state(std::move(*state));
+    }
+    auto client = co_await builder->build();
+    if (!client) co_return std::unexpected(fmt::format("SNMP connection failed: {}", client.error().text()));
+    co_return std::move(*client);
 }
 
 }  // namespace dedu

@@ -2,6 +2,7 @@
 // the SNMP client is built with.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -9,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include <asio/awaitable.hpp>
+
 #include "dedu-zoz/option_values.hpp"
+#include "snmp/client.hpp"
 #include "snmp/security.hpp"
 
 namespace snmp {
@@ -66,5 +70,23 @@ std::string target_text(std::string_view host, std::uint16_t port);
 
 // The process-wide DES salt state, made on first use from 4 random octets.
 std::expected<std::shared_ptr<snmp::DesSaltState>, std::string> des_sender_state();
+
+// The library's builder with this system's settings: the security settings,
+// request timeout and construction limit = timeout, no retries, 65535
+// bindings per request, strict response checking, the target as typed.
+std::expected<snmp::ClientBuilder, std::string> client_builder(std::string_view host, std::uint16_t port,
+                                                               std::chrono::seconds timeout,
+                                                               const SessionOptions& options);
+
+// Resolves the target text within the timeout and records the engine ID for
+// every address it gives, in an engine cache handed to the builder.
+asio::awaitable<std::expected<void, std::string>> register_engine_id(snmp::ClientBuilder& builder, std::string target,
+                                                                     snmp::Bytes engine_id,
+                                                                     std::chrono::seconds timeout);
+
+// A ready client for the agent or receiver, or a finished error text.
+asio::awaitable<std::expected<snmp::Client, std::string>> connect(std::string host, std::uint16_t port,
+                                                                  std::chrono::seconds timeout,
+                                                                  SessionOptions options);
 
 }  // namespace dedu

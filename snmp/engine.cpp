@@ -85,6 +85,14 @@ bool EngineCache::in_time_window(const asio::ip::udp::endpoint& address, std::ui
     return true;
 }
 
+bool EngineCache::set_time(const asio::ip::udp::endpoint& address, std::uint32_t boots, std::uint32_t time,
+                           EngineClock::time_point now) {
+    auto it = records_.find(address);
+    if (it == records_.end()) return false;
+    it->second.time = EngineTime{boots, time, time, now};
+    return true;
+}
+
 void EngineCache::forget(const asio::ip::udp::endpoint& address) { records_.erase(address); }
 
 usm::PrivParams DesSaltState::next_salt(std::uint32_t message_boots) noexcept {

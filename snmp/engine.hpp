@@ -76,6 +76,12 @@ struct EngineCache {
     bool in_time_window(const asio::ip::udp::endpoint& address, std::uint32_t boots, std::uint32_t time,
                         EngineClock::time_point now) const;
 
+    // Overwrites boots and time with what the engine itself said in an
+    // authenticated notInTimeWindow report (RFC 3414 4), even when lower than
+    // an unauthenticated guess from discovery. False when the address has no record.
+    bool set_time(const asio::ip::udp::endpoint& address, std::uint32_t boots, std::uint32_t time,
+                  EngineClock::time_point now);
+
     // Drops the record, so the engine is discovered again.
     void forget(const asio::ip::udp::endpoint& address);
 
