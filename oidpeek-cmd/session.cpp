@@ -1,0 +1,67 @@
+#include "oidpeek-cmd/session.hpp"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/describe.hpp"
+#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/render.hpp"
+#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/value_text.hpp"
+#include "snmp/client.hpp"
+
+namespace oidpeek {
+
+namespace {
+
+std::string numeric_oid(const snmp::Oid& oid) {
+    // The template's dot makes the printed form; an OID of no arcs stays ".".
+    std::string text = dedu::oid_text(oid);
+    return text == "." ? std::string() : text.substr(1);
+}
+
+}  // namespace
+
+ReadOutcome outcome_for(const snmp::VarBind& vb, const Cli& cli, dedu::MibCatalog* catalog) {
+    ReadOutcome out;
+    if (snmp::is_exception(vb.value)) {
+        out.problem = fmt::format("{}: .{}", dedu::plain_value_text(vb.value).value, numeric_oid(vb.oid));
+        if (cli.quiet) return out;
+    }
+    if (!catalog) {
+        auto text = dedu::plain_value_text(vb.value);
+        out.text = cli.quiet ? text.value : fmt::format(".{} = {}", numeric_oid(vb.oid), text.line);
+        return out;
+    }
+    auto rendered = dedu::render_varbind(*catalog, vb.oid, vb.value);
+    if (cli.quiet) {
+        out.text = rendered.value_text.value;
+        return out;
+    }
+    if (rendered.name)
+        out.text = fmt::format("{} = {}", *rendered.name, rendered.value_text.line);
+    else
+        out.text = fmt::format(".{} = {}\nMIB: {}", numeric_oid(vb.oid), rendered.value_text.line,
+                               rendered.module.value_or("unknown"));
+    if (cli.describe) dedu::append_description(out.text, *catalog, vb.oid, vb.value);
+    return out;
+}
+
+asio::awaitable<std::expected<ReadOutcome, std::string>> read_variable(snmp::Oid oid, const Cli& cli,
+                                                                       dedu::MibCatalog* catalog) {
+    dedu::SessionOptions options = dedu::session_options(cli);
+    // Named arguments: g++ 12 mishandles some temporaries inside co_await.
+    std::string host = cli.host;
+    const std::chrono::seconds timeout(cli.timeout);
+    auto client = co_await dedu::connect(std::move(host), cli.port, timeout, std::move(options));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+
+    auto answer = co_await client->get(std::move(oid));
+    if (!answer) co_return std::unexpected(fmt::format("SNMP GET failed: {}", answer.error().text()));
+    if (answer->varbinds.size() != 1)
+        co_return std::unexpected(fmt::format("unexpected SNMP response ({} varbind(s))", answer->varbinds.size()));
+    co_return outcome_for(answer->varbinds.front(), cli, catalog);
+}
+
+}  // namespace oidpeek
