@@ -103,6 +103,20 @@ TEST(EngineCache, LearnsBootsAndTimeByTheUsmRules) {
     EXPECT_EQ(t.estimate(t0 + 30s + 2500ms), 5u);
 }
 
+TEST(EngineCache, SetTimeOverwritesEvenWithLowerValues) {
+    EngineCache cache;
+    const auto t0 = EngineClock::now();
+    const auto a = ep("127.0.0.1", 10161);
+    EXPECT_FALSE(cache.set_time(a, 1, 1, t0));
+    ASSERT_TRUE(cache.record(a, engine_a, 65507, t0));
+    ASSERT_TRUE(cache.learn_time(a, 9, 9000, t0));  // an unauthenticated guess
+    EXPECT_TRUE(cache.set_time(a, 3, 40, t0 + 1s));
+    const auto& t = *cache.find(a)->time;
+    EXPECT_EQ(t.boots, 3u);
+    EXPECT_EQ(t.estimate(t0 + 11s), 50u);
+    EXPECT_TRUE(cache.in_time_window(a, 3, 45, t0 + 11s));
+}
+
 TEST(EngineCache, TimeWindow) {
     EngineCache cache;
     const auto t0 = EngineClock::now();
