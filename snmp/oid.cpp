@@ -5,6 +5,7 @@
 namespace snmp {
 
 std::expected<void, std::string> check_oid(const Oid& arcs) {
+    if (arcs.empty()) return std::unexpected(std::string("cannot BER-encode an empty OID (no subidentifiers)"));
     if (arcs.size() < 2) return std::unexpected(std::string("OID must have at least two arcs to be BER-encodable"));
     if (arcs[0] > 2) return std::unexpected(fmt::format("first arc must be 0, 1, or 2, got {}", arcs[0]));
     if (arcs[0] < 2 && arcs[1] > 39)

@@ -1,4 +1,6 @@
 // The operating-system layer: everything the suite needs from the platform.
+// The interface is the same everywhere; sys_posix.cpp and sys_windows.cpp
+// hold the two implementations.
 #pragma once
 
 #include <cstdint>
@@ -17,23 +19,36 @@ namespace sys {
 // converted with unpaired surrogates kept as invalid sequences).
 using OsString = std::string;
 
-// The process's arguments, program name first. On POSIX argv is already split.
+// The process's arguments, program name first. On POSIX argv is already
+// split. On Windows argc and argv are not used: the raw wide command line is
+// split by split_command_line, with the executable's path for an empty line.
 std::vector<OsString> arguments(int argc, char** argv);
+
+// Splits a raw UTF-16 command line into arguments, program name first, by
+// the usual Windows rules for quotes and backslashes. An absent or empty line
+// gives the executable's path alone (empty when the platform cannot tell).
+// Pure: the same on every platform.
+std::vector<std::u16string> split_command_line(std::optional<std::u16string_view> line,
+                                               std::u16string_view executable_path);
 
 // Full path of the running executable, when the platform can tell.
 std::optional<std::filesystem::path> executable_path();
 
-// An environment variable, or none when unset.
+// An environment variable as UTF-8, or none when unset.
 std::optional<std::string> env(const char* name);
 
 enum class Stream { Out, Err };
 
-// Writes the text and flushes at once, so a pipe sees each line as it is written.
-// Failures are ignored: callers have no better place to report them.
+// Writes the UTF-8 text and flushes at once, so a pipe sees each line as it
+// is written. A pipe or file gets the bytes unchanged; a Windows console gets
+// the text as UTF-16 (invalid sequences shown as U+FFFD) with ANSI escape
+// sequences turned on. Failures are ignored: callers have no better place to
+// report them.
 void write(Stream stream, std::string_view text);
 inline void out(std::string_view text) { write(Stream::Out, text); }
 inline void err(std::string_view text) { write(Stream::Err, text); }
 
+// True for a terminal, or a Windows console that takes ANSI escape sequences.
 bool is_terminal(Stream stream);
 
 // Fills the buffer from the system's random source.
@@ -45,7 +60,7 @@ std::uint64_t uptime_ms();
 // Reads a whole file; the error text is the platform's description.
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
 
-// Reads standard input to its end.
+// Reads standard input to its end (text typed at a Windows console as UTF-8).
 std::expected<std::string, std::string> read_stdin();
 
 }  // namespace sys

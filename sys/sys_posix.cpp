@@ -1,4 +1,7 @@
+// The POSIX side of sys/.
 #include "sys/sys.hpp"
+
+#if !defined(_WIN32)
 
 #include <cerrno>
 #include <cstdio>
@@ -8,13 +11,9 @@
 #include <iterator>
 #include <system_error>
 
-#if defined(_WIN32)
-#error "the Windows side of sys/ is not written yet"
-#else
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
-#endif
 
 namespace sys {
 
@@ -107,3 +106,5 @@ std::expected<std::string, std::string> read_stdin() {
 }
 
 }  // namespace sys
+
+#endif  // !_WIN32

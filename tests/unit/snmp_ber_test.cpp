@@ -210,7 +210,7 @@ TEST(SnmpBer, OidCheckTextsAndMakeOid) {
     };
     const Case cases[] = {
         {{1}, "OID must have at least two arcs to be BER-encodable"},
-        {{}, "OID must have at least two arcs to be BER-encodable"},
+        {{}, "cannot BER-encode an empty OID (no subidentifiers)"},
         {{3, 1}, "first arc must be 0, 1, or 2, got 3"},
         {{1, 40}, "second arc must be <= 39 when first arc is 1, got 40"},
         {{0, 45, 1}, "second arc must be <= 39 when first arc is 0, got 45"},
