@@ -284,15 +284,25 @@ TEST_P(Pysnmp, GetWithTripleDesAndTheAesKeyExtensions) {
 INSTANTIATE_TEST_SUITE_P(Users, Pysnmp, ::testing::ValuesIn(pysnmp_cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name(); });
 
-// A key extension must match the agent's: the other one gives a different key.
+// A key extension must match the agent's: where the localized key is shorter
+// than the AES key, the other extension gives another key and the agent
+// cannot decrypt (silently: the request times out).
 TEST_F(Snmpd, TheOtherKeyExtensionIsRefused) {
-    for (auto [used, configured] : {std::pair{PrivProtocol::Aes192Reeder, "aes192"}, std::pair{PrivProtocol::Aes256, "aes256c"}}) {
-        Case c{AuthProtocol::Md5, used, false};
-        auto o = v3_options(c, snmpd_engine_hex);
-        o.security_name = fmt::format("u_md5_{}", configured);
-        o.priv_password = fmt::format("priv-{}-pass", configured);
+    struct Row {
+        AuthProtocol auth;
+        PrivProtocol used;
+        PrivProtocol configured;
+    };
+    const Row rows[] = {{AuthProtocol::Md5, PrivProtocol::Aes192Reeder, PrivProtocol::Aes192},
+                        {AuthProtocol::Sha, PrivProtocol::Aes256, PrivProtocol::Aes256Reeder},
+                        {AuthProtocol::Sha224, PrivProtocol::Aes256Reeder, PrivProtocol::Aes256}};
+    for (const auto& row : rows) {
+        Case configured{row.auth, row.configured, false};
+        auto o = v3_options(configured, snmpd_engine_hex);
+        o.priv_protocol = row.used;
         auto value = get_text(port(), std::move(o), sys_name, 1s);
-        EXPECT_FALSE(value) << configured;
+        ASSERT_FALSE(value) << configured.user();
+        EXPECT_NE(value.error().find("timeout after 1s"), std::string::npos) << value.error();
     }
 }
 
