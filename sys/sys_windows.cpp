@@ -1,0 +1,239 @@
+// The Windows side of sys/.
+#include "sys/sys.hpp"
+
+#if defined(_WIN32)
+
+#include <algorithm>
+#include <cstring>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <bcrypt.h>
+
+#include "sys/unicode.hpp"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+namespace sys {
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 code units");
+
+std::u16string to_u16(std::wstring_view w) { return std::u16string(w.begin(), w.end()); }
+
+// Invalid sequences become U+FFFD, one per byte, so nothing is silently lost.
+std::wstring wide_from_utf8(std::string_view text) {
+    std::wstring w;
+    w.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t next = pos;
+        auto cp = next_code_point(text, next);
+        if (!cp) {
+            w.push_back(L'\uFFFD');
+            ++pos;
+            continue;
+        }
+        pos = next;
+        if (*cp < 0x10000) {
+            w.push_back(static_cast<wchar_t>(*cp));
+        } else {
+            char32_t v = *cp - 0x10000;
+            w.push_back(static_cast<wchar_t>(0xD800 + (v >> 10)));
+            w.push_back(static_cast<wchar_t>(0xDC00 + (v & 0x3FF)));
+        }
+    }
+    return w;
+}
+
+std::string utf8_from_wide(std::wstring_view w) { return utf16_to_utf8(to_u16(w)); }
+
+// The system's text for an error code, without its line break.
+std::string error_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    if (n > 0 && buffer) text = utf8_from_wide(std::wstring_view(buffer, n));
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) text = "system error " + std::to_string(code);
+    return text;
+}
+
+HANDLE handle_of(Stream stream) { return GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE); }
+
+bool usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+// A console handle with ANSI escape processing turned on, or false for
+// anything else (pipe, file, or a console too old for escapes).
+bool escape_console(HANDLE h) {
+    DWORD mode = 0;
+    if (!usable(h) || !GetConsoleMode(h, &mode)) return false;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+    return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+}  // namespace
+
+std::vector<OsString> arguments(int, char**) {
+    const wchar_t* raw = GetCommandLineW();
+    std::optional<std::u16string> line;
+    if (raw) line = to_u16(raw);
+    std::u16string exe;
+    if (!line || line->empty()) {
+        if (auto path = executable_path()) exe = to_u16(path->native());
+    }
+    auto parts = split_command_line(line ? std::optional<std::u16string_view>(*line) : std::nullopt, exe);
+    std::vector<OsString> args;
+    args.reserve(parts.size());
+    for (const auto& part : parts) args.push_back(utf16_to_utf8(part));
+    return args;
+}
+
+std::optional<std::filesystem::path> executable_path() {
+    // Long paths can exceed MAX_PATH; the system truncates silently, so grow until it fits.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::nullopt;
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return std::filesystem::path(buffer);
+        }
+        if (buffer.size() >= 65536) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::string> env(const char* name) {
+    std::wstring wname = wide_from_utf8(name);
+    std::wstring value(64, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        DWORD n = GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        if (n == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();
+        }
+        if (n < value.size()) {
+            value.resize(n);
+            return utf8_from_wide(value);
+        }
+        value.resize(n);  // n is the size needed, terminator included
+    }
+}
+
+void write(Stream stream, std::string_view text) {
+    HANDLE h = handle_of(stream);
+    if (!usable(h) || text.empty()) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(h, &mode)) {
+        escape_console(h);
+        std::wstring w = wide_from_utf8(text);
+        const wchar_t* p = w.data();
+        std::size_t left = w.size();
+        while (left > 0) {
+            // Bounded chunks, never splitting a surrogate pair.
+            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 8192));
+            if (chunk < left && p[chunk - 1] >= 0xD800 && p[chunk - 1] <= 0xDBFF) --chunk;
+            DWORD done = 0;
+            if (!WriteConsoleW(h, p, chunk, &done, nullptr) || done == 0) return;
+            p += done;
+            left -= done;
+        }
+        return;
+    }
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD done = 0;
+        if (!WriteFile(h, p, chunk, &done, nullptr) || done == 0) return;
+        p += done;
+        left -= done;
+    }
+    FlushFileBuffers(h);
+}
+
+bool is_terminal(Stream stream) { return escape_console(handle_of(stream)); }
+
+std::expected<void, std::string> random_bytes(std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
+        NTSTATUS status = BCryptGenRandom(nullptr, buffer.data() + done, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        if (status < 0) return std::unexpected("the system random source failed (status " + std::to_string(status) + ")");
+        done += chunk;
+    }
+    return {};
+}
+
+std::uint64_t uptime_ms() { return GetTickCount64(); }
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::unexpected(error_text(GetLastError()));
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            DWORD code = GetLastError();
+            CloseHandle(h);
+            return std::unexpected(error_text(code));
+        }
+        if (n == 0) break;
+        data.append(buf, n);
+    }
+    CloseHandle(h);
+    return data;
+}
+
+std::expected<std::string, std::string> read_stdin() {
+    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    if (!usable(h)) return std::string();
+    DWORD mode = 0;
+    if (GetConsoleMode(h, &mode)) {
+        // Typed text comes as UTF-16; Ctrl+Z at the start of a line ends it.
+        std::wstring typed;
+        wchar_t buf[4096];
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadConsoleW(h, buf, static_cast<DWORD>(std::size(buf)), &n, nullptr))
+                return std::unexpected(error_text(GetLastError()));
+            if (n == 0) break;
+            std::wstring_view chunk(buf, n);
+            std::size_t stop = chunk.find(L'\x1A');
+            typed.append(chunk.substr(0, stop));
+            if (stop != std::wstring_view::npos) break;
+        }
+        return utf8_from_wide(typed);
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            DWORD code = GetLastError();
+            if (code == ERROR_BROKEN_PIPE) break;  // the writer closed its end
+            return std::unexpected(error_text(code));
+        }
+        if (n == 0) break;
+        data.append(buf, n);
+    }
+    return data;
+}
+
+}  // namespace sys
+
+#endif  // _WIN32
