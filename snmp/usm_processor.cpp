@@ -54,6 +54,12 @@ bool confirmed(PduType type) {
            type == PduType::Inform;
 }
 
+std::string hex(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    for (std::uint8_t b : bytes) out += fmt::format("{:02x}", b);
+    return out;
+}
+
 Error security_error(std::string text) { return Error::of_kind(ErrorKind::Security, std::move(text)); }
 
 class UsmProcessor final : public MessageProcessor {
@@ -212,6 +218,24 @@ private:
                 return SendAgain{};
             }
         }
+        if (oid == usm::usm_stats_unknown_engine_ids && !authenticated && !in.security.engine_id.empty() &&
+            !engine_matches) {
+            // The agent names another engine than ours for it. An expired
+            // record gives way (and the request goes once more to the new
+            // engine); an unexpired one, such as a given engine ID, stands.
+            const auto now = Clock::now();
+            auto recorded = context_.engine_cache->record(context_.peer, in.security.engine_id,
+                                                          static_cast<std::uint32_t>(in.header.max_size), now);
+            if (!recorded)
+                return security_error(fmt::format("SNMPv3 report from {}: unknown engine ID; the agent's engine ID is {} ({})",
+                                                  context_.peer_text, hex(in.security.engine_id), recorded.error()));
+            context_.engine_cache->learn_time(context_.peer, in.security.boots, in.security.time, now);
+            if (!(engine_resent_ && engine_resent_request_ == request.request_id)) {
+                engine_resent_ = true;
+                engine_resent_request_ = request.request_id;
+                return SendAgain{};
+            }
+        }
         auto text = usm::report_text(oid);
         if (!text) text = fmt::format("unexpected report .{}", dotted(oid));
         return security_error(fmt::format("SNMPv3 report from {}: {}", context_.peer_text, *text));
@@ -263,6 +287,8 @@ private:
     std::int32_t next_msg_id_;
     bool time_resent_ = false;
     std::int32_t time_resent_request_ = 0;
+    bool engine_resent_ = false;
+    std::int32_t engine_resent_request_ = 0;
 };
 
 }  // namespace

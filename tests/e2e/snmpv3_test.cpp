@@ -241,7 +241,9 @@ TEST_F(Snmpd, WrongKnownEngineIdIsReported) {
     o.engine_id = from_hex("8000000001020304");
     auto value = get_text(port(), std::move(o), sys_name);
     ASSERT_FALSE(value);
-    EXPECT_NE(value.error().find("unknown engine ID"), std::string::npos) << value.error();
+    EXPECT_NE(value.error().find(fmt::format("unknown engine ID; the agent's engine ID is {}", snmpd_engine_hex)),
+              std::string::npos)
+        << value.error();
 }
 
 std::vector<Case> pysnmp_cases() {

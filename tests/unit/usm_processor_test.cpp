@@ -225,6 +225,31 @@ TEST_F(UsmProcessor, UnauthenticatedNotInTimeWindowReportIsNoReasonToSendAgain) 
     EXPECT_TRUE(std::holds_alternative<snmp::Error>(verdict));
 }
 
+TEST_F(UsmProcessor, AnotherEngineReplacesOnlyAnExpiredRecord) {
+    const Bytes old_engine{0x80, 0, 0, 0, 9};
+    ASSERT_TRUE(cache->record(transport.address, old_engine, 1500, snmp::EngineClock::now() - 200s));
+    auto p = processor();
+    auto out = encode_get(*p, 6);
+    auto verdict = p->accept(agent.report(out.message_id, usm::usm_stats_unknown_engine_ids, nullptr), out);
+    ASSERT_TRUE(std::holds_alternative<snmp::SendAgain>(verdict));
+    EXPECT_EQ(cache->find(transport.address)->engine_id, agent_engine);
+    auto again = opened(encode_get(*p, 6).datagram);
+    EXPECT_EQ(again.security.engine_id, agent_engine);
+    EXPECT_EQ(again.security.boots, agent_boots);
+
+    // A record made just now (a given engine ID) stands.
+    cache->forget(transport.address);
+    ASSERT_TRUE(cache->record(transport.address, old_engine, 1500, snmp::EngineClock::now()));
+    auto p2 = processor();
+    auto out2 = encode_get(*p2, 7);
+    auto refused = p2->accept(agent.report(out2.message_id, usm::usm_stats_unknown_engine_ids, nullptr), out2);
+    ASSERT_TRUE(std::holds_alternative<snmp::Error>(refused));
+    EXPECT_EQ(std::get<snmp::Error>(refused).text(),
+              "SNMPv3 report from 127.0.0.1:161: unknown engine ID; the agent's engine ID is 80001f88046167656e74 "
+              "(another engine ID (8000000009) was recorded for this address 0 s ago)");
+    EXPECT_EQ(cache->find(transport.address)->engine_id, old_engine);
+}
+
 TEST_F(UsmProcessor, ReportsBecomeErrorsWithTheirTexts) {
     known_engine(true);
     struct Row {
