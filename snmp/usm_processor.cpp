@@ -1,6 +1,7 @@
 #include "snmp/usm_processor.hpp"
 
 #include <array>
+#include <limits>
 #include <map>
 
 #include <fmt/format.h>
