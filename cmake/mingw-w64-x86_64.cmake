@@ -15,5 +15,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static executables (cmake/windows.cmake picks the static archives).
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# cmake/windows.cmake, included by the top-level CMakeLists.txt, makes the
+# executables static.

@@ -12,6 +12,7 @@ add_compile_options(-Wno-mismatched-new-delete)
 # executables then run without any DLL beside them, under Wine as they are.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(ZLIB_USE_STATIC_LIBS ON)
+add_link_options(-static)
 
 set(SUITE_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${SUITE_HOST_HEADERS})

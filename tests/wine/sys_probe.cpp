@@ -61,9 +61,10 @@ int random_check() {
 
 int uptime_check() {
     std::uint64_t first = sys::uptime_ms();
-    Sleep(50);
+    Sleep(100);
     std::uint64_t second = sys::uptime_ms();
-    bool ok = first > 0 && second >= first + 40 && second < first + 5000;
+    // The tick count moves in steps of about 16 ms.
+    bool ok = first > 0 && second >= first + 50 && second < first + 5000;
     sys::out(ok ? "uptime ok\n" : "uptime bad " + std::to_string(first) + " " + std::to_string(second) + "\n");
     return ok ? 0 : 1;
 }
