@@ -352,6 +352,41 @@ TEST_F(UsmProcessor, NoAuthUserSendsPlainMessagesAndRefusesAuthenticatedAnswers)
     EXPECT_TRUE(std::holds_alternative<snmp::Dropped>(p->accept(plain, out)));  // no user name
 }
 
+// The DES salt begins with the boots of the authoritative engine: the agent's
+// for requests, our own for traps.
+TEST_F(UsmProcessor, DesSaltCarriesTheAuthoritativeBoots) {
+    auto des = [] {
+        return snmp::AuthPrivCredentials{snmp::AuthAlgorithm::Md5, snmp::SecretBuffer(std::string_view("auth-password")),
+                                         snmp::PrivAlgorithm::Des, snmp::SecretBuffer(std::string_view("priv-password"))};
+    };
+    auto boots_of = [](const Bytes& datagram) {
+        auto m = usm::decode_v3_message(datagram);
+        EXPECT_TRUE(m);
+        const Bytes& salt = m->message.security.priv_params;
+        EXPECT_EQ(salt.size(), 8u);
+        return std::uint32_t{salt[0]} << 24 | std::uint32_t{salt[1]} << 16 | std::uint32_t{salt[2]} << 8 | salt[3];
+    };
+    known_engine(true);
+    auto shared = std::make_shared<snmp::DesSaltState>(100);
+    {
+        snmp::ProcessorContext context{cache, shared, nullptr, transport.address, transport.text};
+        auto p = snmp::make_usm_processor(snmp::UsmSecurity{user, des(), {}}, std::move(context));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(boots_of(encode_get(**p).datagram), agent_boots);
+        EXPECT_EQ(shared->next(), 101u);  // the request took the shared counter's first value
+    }
+    auto local = std::make_shared<snmp::LocalEngine>(snmp::LocalEngine{agent_engine, 4321, snmp::EngineClock::now()});
+    auto local_salts = snmp::local_des_salt_state(4321);
+    ASSERT_TRUE(local_salts);
+    snmp::ProcessorContext context{cache, *local_salts, local, transport.address, transport.text};
+    auto p = snmp::make_usm_processor(snmp::UsmSecurity{user, des(), {}}, std::move(context));
+    ASSERT_TRUE(p);
+    snmp::Pdu trap{snmp::PduType::TrapV2, 3, 0, 0, {}};
+    auto out = (*p)->encode(snmp::AnyPdu{trap});
+    ASSERT_TRUE(out);
+    EXPECT_EQ(boots_of(out->datagram), 4321u);
+}
+
 TEST(UsmProcessorSettings, SecurityNameOfMoreThan32OctetsIsRefused) {
     snmp::UsmSecurity s{Bytes(33, 'u'), std::monostate{}, {}};
     auto made = snmp::make_usm_processor(std::move(s), snmp::ProcessorContext{});
