@@ -31,6 +31,13 @@ std::vector<OsString> arguments(int argc, char** argv);
 std::vector<std::u16string> split_command_line(std::optional<std::u16string_view> line,
                                                std::u16string_view executable_path);
 
+// A path from UTF-8 text, such as an argument. Use it in place of
+// std::filesystem::path(std::string): on Windows that reads the bytes in the
+// C library's locale and garbles every non-ASCII name.
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 // Full path of the running executable, when the platform can tell.
 std::optional<std::filesystem::path> executable_path();
 
