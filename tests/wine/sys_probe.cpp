@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "cat" && args.size() == 3) {
-        auto data = sys::read_file(args[2]);
+        auto data = sys::read_file(sys::path_from_utf8(args[2]));
         if (!data) {
             sys::err("cannot read " + args[2] + ": " + data.error() + "\n");
             return 1;
