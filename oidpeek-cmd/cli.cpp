@@ -59,7 +59,7 @@ constexpr const char* after_help =
     "    oidpeek '-r:10.0.0.1' '-o:.1.3.6.1.2.1.1.1.0'";
 
 std::expected<std::filesystem::path, std::string> folder(std::string_view text) {
-    return std::filesystem::path(std::string(text));
+    return sys::path_from_utf8(text);
 }
 
 Cli to_cli(const argparse::Matches& m) {

@@ -35,7 +35,11 @@ std::vector<std::u16string> split_command_line(std::optional<std::u16string_view
 // std::filesystem::path(std::string): on Windows that reads the bytes in the
 // C library's locale and garbles every non-ASCII name.
 inline std::filesystem::path path_from_utf8(std::string_view text) {
+#if defined(_WIN32)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(std::string(text));  // bytes as given, valid UTF-8 or not
+#endif
 }
 
 // Full path of the running executable, when the platform can tell.
