@@ -389,28 +389,28 @@ private:
         t += fmt::format("{} {}\n\n{}\n", st.heading("Usage:"), usage_, st.heading("Options:"));
 
         struct Row {
-            std::string spec, help;
+            std::string names, help;
         };
         std::vector<Row> rows;
         for (std::size_t i = 0; i < decl_.size(); ++i) {
             const Arg& a = decl_[i];
-            std::string spec = a.short_ ? fmt::format("-{}, ", *a.short_) : std::string(4, ' ');
-            spec += form(i);
+            std::string names = a.short_ ? fmt::format("-{}, ", *a.short_) : std::string(4, ' ');
+            names += form(i);
             std::string h = a.help_;
             if (a.default_) h += (h.empty() ? "" : " ") + fmt::format("[default: {}]", *a.default_);
-            rows.push_back({std::move(spec), std::move(h)});
+            rows.push_back({std::move(names), std::move(h)});
         }
         rows.push_back({"-h, --help", "Print help"});
         rows.push_back({"-V, --version", "Print version"});
 
-        std::size_t spec_width = 0;
-        for (auto& r : rows) spec_width = std::max(spec_width, display_width(r.spec));
-        const std::size_t column = 2 + spec_width + 2;
+        std::size_t names_width = 0;
+        for (auto& r : rows) names_width = std::max(names_width, display_width(r.names));
+        const std::size_t column = 2 + names_width + 2;
         const std::size_t room = help_width > column + 30 ? help_width - column : 30;
         for (auto& r : rows) {
-            t += "  " + r.spec;
+            t += "  " + r.names;
             if (!r.help.empty()) {
-                t.append(spec_width - display_width(r.spec) + 2, ' ');
+                t.append(names_width - display_width(r.names) + 2, ' ');
                 wrap_into(t, r.help, column, room);
             }
             t += '\n';

@@ -6,30 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "sys/unicode.hpp"
+
 namespace json {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // For a number text that does not fit a double: whether it is too large (rather than too small).
 bool overflows(std::string_view number) {
@@ -313,7 +297,7 @@ bool Reader::scan_string(std::string_view& out) {
                 if (second < 0xDC00 || second > 0xDFFF) return fail_at("lone leading surrogate in hex escape", pos_);
                 first = (((first - 0xD800) << 10) | (second - 0xDC00)) + 0x10000;
             }
-            append_utf8(scratch_, first);
+            sys::append_utf8(scratch_, first);
             break;
         }
         default: return fail_at("invalid escape", pos_);
