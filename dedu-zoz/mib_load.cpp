@@ -91,8 +91,17 @@ void add_entry(LoadedModule& module, const std::string& oid_text, const std::str
     module.name_map.insert_or_assign(name, entry);
 }
 
+// A module name comes from user text ("MODULE::name"); one that could step out
+// of the catalog folder or name a drive never names a module file.
+bool names_a_file_in_the_folder(std::string_view module_name) {
+    if (module_name.empty() || module_name == "." || module_name == "..") return false;
+    return module_name.find_first_of("/\\:") == std::string_view::npos && module_name.find('\0') == std::string_view::npos;
+}
+
 std::expected<std::shared_ptr<LoadedModule>, std::string> read_module(const MibCatalog& catalog,
                                                                       std::string_view module_name) {
+    if (!names_a_file_in_the_folder(module_name))
+        return std::unexpected(fmt::format("no {0}.json or {0}.json.gz in {1}", module_name, catalog.folder.string()));
     const std::filesystem::path json_path = catalog.folder / fmt::format("{}.json", module_name);
     const std::filesystem::path gz_path = catalog.folder / fmt::format("{}.json.gz", module_name);
     const bool json_file = is_file(json_path);

@@ -373,3 +373,20 @@ TEST(NameEntries, PositionsOutOfRangeAreNoObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadModule, NamesThatLeaveTheFolderNameNoFile) {
+    TempFolder outer;
+    fs::create_directories(outer / "catalog");
+    testdata::write_file(outer / "OUTSIDE.json", module_with_scalar("outside"));
+    for (std::string name : {"../OUTSIDE", "..", ".", "", "sub/X", "sub\\X", "C:X"}) {
+        auto catalog = catalog_in(outer / "catalog");
+        EXPECT_FALSE(dedu::load_module(catalog, name)) << name;
+        ASSERT_EQ(catalog.warnings.size(), 1u) << name;
+        EXPECT_EQ(catalog.warnings[0],
+                  "no " + name + ".json or " + name + ".json.gz in " + (outer / "catalog").string());
+    }
+}
+
+}  // namespace
