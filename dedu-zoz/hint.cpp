@@ -111,12 +111,12 @@ std::optional<std::vector<OctetHintSpec>> parse_octet_hint(std::string_view hint
     auto chars = code_points(hint);
     if (!chars) return std::nullopt;
     const auto& c = *chars;
-    std::vector<OctetHintSpec> specs;
+    std::vector<OctetHintSpec> fields;
     std::size_t i = 0;
     while (i < c.size()) {
-        OctetHintSpec spec;
+        OctetHintSpec field;
         if (c[i] == U'*') {
-            spec.repeat = true;
+            field.repeat = true;
             ++i;
         }
         std::size_t digits_start = i;
@@ -129,40 +129,40 @@ std::optional<std::vector<OctetHintSpec>> parse_octet_hint(std::string_view hint
         }
         if (i == digits_start || i == c.size()) return std::nullopt;
         switch (c[i]) {
-        case U'a': spec.format = HintFormat::A; break;
-        case U'd': spec.format = HintFormat::D; break;
-        case U'o': spec.format = HintFormat::O; break;
-        case U't': spec.format = HintFormat::T; break;
+        case U'a': field.format = HintFormat::A; break;
+        case U'd': field.format = HintFormat::D; break;
+        case U'o': field.format = HintFormat::O; break;
+        case U't': field.format = HintFormat::T; break;
         case U'x':
-        case U'h': spec.format = HintFormat::X; break;
+        case U'h': field.format = HintFormat::X; break;
         default: return std::nullopt;
         }
         ++i;
         // A number wider than 16 octets has no 128-bit value to print.
-        if ((spec.format == HintFormat::D || spec.format == HintFormat::O) && length > 16) return std::nullopt;
+        if ((field.format == HintFormat::D || field.format == HintFormat::O) && length > 16) return std::nullopt;
         if (length == 0) return std::nullopt;
-        spec.length = length;
+        field.length = length;
         auto is_spec_start = [](char32_t ch) { return ch == U'*' || is_ascii_digit(ch); };
-        if (i < c.size() && !is_spec_start(c[i])) spec.separator = c[i++];
-        if (spec.repeat && i < c.size() && !is_spec_start(c[i])) spec.terminator = c[i++];
-        specs.push_back(spec);
+        if (i < c.size() && !is_spec_start(c[i])) field.separator = c[i++];
+        if (field.repeat && i < c.size() && !is_spec_start(c[i])) field.terminator = c[i++];
+        fields.push_back(field);
     }
-    if (specs.empty()) return std::nullopt;
-    return specs;
+    if (fields.empty()) return std::nullopt;
+    return fields;
 }
 
 std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<const std::uint8_t> octets) {
-    auto specs = parse_octet_hint(hint);
-    if (!specs) return std::nullopt;
+    auto fields = parse_octet_hint(hint);
+    if (!fields) return std::nullopt;
     HintText out;
-    out.text_only = std::all_of(specs->begin(), specs->end(), [](const OctetHintSpec& s) {
+    out.text_only = std::all_of(fields->begin(), fields->end(), [](const OctetHintSpec& s) {
         return s.format == HintFormat::A || s.format == HintFormat::T;
     });
     const std::size_t n = octets.size();
     std::size_t pos = 0;
     std::size_t si = 0;
     while (pos < n) {
-        const OctetHintSpec& s = (*specs)[si];
+        const OctetHintSpec& s = (*fields)[si];
         unsigned count = 1;
         if (s.repeat) count = octets[pos++];
         for (unsigned app = 1; app <= count && pos < n; ++app) {
@@ -195,15 +195,15 @@ std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<c
             }
         }
         if (s.repeat && s.terminator && pos < n) sys::append_utf8(out.text, *s.terminator);
-        if (si + 1 < specs->size()) ++si;
+        if (si + 1 < fields->size()) ++si;
     }
     return out;
 }
 
 std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_view text) {
-    auto specs = parse_octet_hint(hint);
-    if (!specs) return std::nullopt;
-    if (std::any_of(specs->begin(), specs->end(), [](const OctetHintSpec& s) { return s.repeat; })) {
+    auto fields = parse_octet_hint(hint);
+    if (!fields) return std::nullopt;
+    if (std::any_of(fields->begin(), fields->end(), [](const OctetHintSpec& s) { return s.repeat; })) {
         return std::nullopt;
     }
     auto chars = code_points(text);
@@ -213,7 +213,7 @@ std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_v
     std::size_t i = 0;
     std::size_t si = 0;
     while (i < c.size()) {
-        const OctetHintSpec& s = (*specs)[si];
+        const OctetHintSpec& s = (*fields)[si];
         const std::size_t start = i;
         if (s.format == HintFormat::A || s.format == HintFormat::T) {
             std::uint64_t used = 0;
@@ -259,7 +259,7 @@ std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_v
             ++i;
             if (i == c.size()) return std::nullopt;
         }
-        if (si + 1 < specs->size()) ++si;
+        if (si + 1 < fields->size()) ++si;
     }
     return out;
 }

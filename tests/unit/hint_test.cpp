@@ -15,32 +15,32 @@ using snmp::Bytes;
 std::string show(const std::optional<Int128>& v) { return v ? dedu::int128_text(*v) : "none"; }
 
 TEST(ParseOctetHint, ReadsSpecificationsInOrder) {
-    auto specs = dedu::parse_octet_hint("2d-1d-1d,1d:1d:1d.1d,1a1d:1d");
-    ASSERT_TRUE(specs);
-    ASSERT_EQ(specs->size(), 10u);
-    EXPECT_EQ((*specs)[0].length, 2u);
-    EXPECT_EQ((*specs)[0].format, HintFormat::D);
-    EXPECT_EQ((*specs)[0].separator, U'-');
-    EXPECT_EQ((*specs)[2].separator, U',');
-    EXPECT_EQ((*specs)[6].separator, U',');
-    EXPECT_EQ((*specs)[7].format, HintFormat::A);
-    EXPECT_FALSE((*specs)[7].separator);  // a digit follows: no separator
-    EXPECT_EQ((*specs)[9].separator, std::nullopt);
-    for (const auto& s : *specs) {
+    auto fields = dedu::parse_octet_hint("2d-1d-1d,1d:1d:1d.1d,1a1d:1d");
+    ASSERT_TRUE(fields);
+    ASSERT_EQ(fields->size(), 10u);
+    EXPECT_EQ((*fields)[0].length, 2u);
+    EXPECT_EQ((*fields)[0].format, HintFormat::D);
+    EXPECT_EQ((*fields)[0].separator, U'-');
+    EXPECT_EQ((*fields)[2].separator, U',');
+    EXPECT_EQ((*fields)[6].separator, U',');
+    EXPECT_EQ((*fields)[7].format, HintFormat::A);
+    EXPECT_FALSE((*fields)[7].separator);  // a digit follows: no separator
+    EXPECT_EQ((*fields)[9].separator, std::nullopt);
+    for (const auto& s : *fields) {
         EXPECT_FALSE(s.repeat);
         EXPECT_FALSE(s.terminator);
     }
 }
 
 TEST(ParseOctetHint, RepeatWithSeparatorAndTerminator) {
-    auto specs = dedu::parse_octet_hint("*1d,;");
-    ASSERT_TRUE(specs);
-    ASSERT_EQ(specs->size(), 1u);
-    EXPECT_TRUE((*specs)[0].repeat);
-    EXPECT_EQ((*specs)[0].separator, U',');
-    EXPECT_EQ((*specs)[0].terminator, U';');
+    auto fields = dedu::parse_octet_hint("*1d,;");
+    ASSERT_TRUE(fields);
+    ASSERT_EQ(fields->size(), 1u);
+    EXPECT_TRUE((*fields)[0].repeat);
+    EXPECT_EQ((*fields)[0].separator, U',');
+    EXPECT_EQ((*fields)[0].terminator, U';');
 
-    // Without repeat the second punctuation character is not a terminator: it cannot start a spec.
+    // Without repeat the second punctuation character is not a terminator: it cannot start a field.
     EXPECT_FALSE(dedu::parse_octet_hint("1d,;"));
     // A non-ASCII separator is one character.
     auto uni = dedu::parse_octet_hint("1x\u00b7");
@@ -88,7 +88,7 @@ TEST(FormatOctetsByHint, Table) {
         {"2x", {0x0A, 0x1B, 0x2C}, "0a1b2c", false},  // the last application takes what is left
         {"1d.1d.1d.1d", {0x0A, 0x00, 0x00, 0x01}, "10.0.0.1", false},
         {"1d.1d.1d.1d", {0x0A, 0x00}, "10.0", false},  // no separator at the very end
-        {"1d.1d.1d.1d", {1, 2, 3, 4, 5, 6}, "1.2.3.456", false},  // the last spec, without separator, repeats
+        {"1d.1d.1d.1d", {1, 2, 3, 4, 5, 6}, "1.2.3.456", false},  // the last field, without separator, repeats
         {"1d.", {1, 2, 3}, "1.2.3", false},
         {"2d", {0x01, 0x00}, "256", false},
         {"16d", Bytes(16, 0xFF), "340282366920938463463374607431768211455", false},
@@ -164,7 +164,7 @@ TEST(OctetsFromHint, Table) {
         {"1d.1d.1d.1d", "10.0.0.256", std::nullopt},
         {"1d.1d.1d.1d", "10.0.0.", std::nullopt},
         {"1d.1d.1d.1d", "010.0.0.1", Bytes{0x0A, 0x00, 0x00, 0x01}},
-        {"1d.1d.1d.1d", "10.0.0.1.2", std::nullopt},  // the last spec has no separator to skip
+        {"1d.1d.1d.1d", "10.0.0.1.2", std::nullopt},  // the last field has no separator to skip
         {"1d.", "1.2.3", Bytes{1, 2, 3}},
         {"1d.1d.1d.1d", "-1.0.0.1", std::nullopt},
         {"2d", "256", Bytes{0x01, 0x00}},
