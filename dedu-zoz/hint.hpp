@@ -23,7 +23,7 @@ inline constexpr Int128 int128_min = -int128_max - 1;
 
 enum class HintFormat : std::uint8_t { A, D, O, T, X };
 
-// One octet-format specification; a parsed hint is a non-empty list of them.
+// One octet-format field of a hint; a parsed hint is a non-empty list of them.
 struct OctetHintSpec {
     std::uint64_t length = 0;               // for a and t an upper bound in octets
     std::optional<char32_t> separator;
@@ -34,7 +34,7 @@ struct OctetHintSpec {
 
 struct HintText {
     std::string text;
-    bool text_only = false;  // every specification is a or t: show as a quoted string
+    bool text_only = false;  // every field is a or t: show as a quoted string
 };
 
 std::optional<std::vector<OctetHintSpec>> parse_octet_hint(std::string_view hint);
