@@ -2,9 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -57,12 +60,62 @@ inline std::filesystem::path make_fixture_catalog(const std::filesystem::path& f
     return folder;
 }
 
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempFolder {
+public:
+    explicit TempFolder(std::string_view prefix = "dedu-test") {
+        static std::atomic<unsigned> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                (std::string(prefix) + "-" + std::to_string(std::random_device{}()) + "-" +
+                 std::to_string(counter.fetch_add(1)));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ExtraModule {
+    std::string name;
+    std::string json;
+};
+
+// The fixture modules from `source` and the extra ones in `folder`, with an
+// index over all of them plus the extra pairs (module roots, modules that
+// have no file).
+inline void make_test_catalog(const std::filesystem::path& folder, const std::filesystem::path& source,
+                              const std::vector<ExtraModule>& modules, const std::vector<IndexEntry>& extra_entries) {
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(source))
+        if (e.path().extension() == ".json")
+            std::filesystem::copy_file(e.path(), folder / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    for (const auto& m : modules) write_file(folder / (m.name + ".json"), m.json);
+    auto entries = index_entries_of(folder);
+    entries.insert(entries.end(), extra_entries.begin(), extra_entries.end());
+    write_file(folder / "mib-index-20260101-0000.bin", build_mib_index(entries));
+}
+
 #ifdef SUITE_SOURCE_DIR
 inline std::filesystem::path fixture_catalog_source() {
     return std::filesystem::path(SUITE_SOURCE_DIR) / "testdata" / "catalog";
 }
 inline std::filesystem::path make_fixture_catalog(const std::filesystem::path& folder) {
     return make_fixture_catalog(folder, fixture_catalog_source());
+}
+inline void make_test_catalog(const std::filesystem::path& folder, const std::vector<ExtraModule>& modules,
+                              const std::vector<IndexEntry>& extra_entries) {
+    make_test_catalog(folder, fixture_catalog_source(), modules, extra_entries);
 }
 #endif
 

@@ -67,26 +67,14 @@ constexpr std::string_view undated_mib_json = R"json({
 class DescribeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = std::filesystem::temp_directory_path() /
-                  fmt::format("describe-test-{:08x}-{}", std::random_device{}(), counter.fetch_add(1));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        for (const auto& e : std::filesystem::directory_iterator(testdata::fixture_catalog_source()))
-            if (e.path().extension() == ".json") std::filesystem::copy_file(e.path(), folder_ / e.path().filename());
-        testdata::write_file(folder_ / "DESC-TEST-MIB.json", desc_mib_json);
-        testdata::write_file(folder_ / "UNDATED-MIB.json", undated_mib_json);
-        auto entries = testdata::index_entries_of(folder_);
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 55}, "DESC-TEST-MIB"});
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 57}, "GONE-MIB"});
-        testdata::write_file(folder_ / "mib-index-20260101-0000.bin", testdata::build_mib_index(entries));
-        auto opened = dedu::open_catalog(folder_);
+        testdata::make_test_catalog(folder_.path(),
+                                    {{"DESC-TEST-MIB", std::string(desc_mib_json)},
+                                     {"UNDATED-MIB", std::string(undated_mib_json)}},
+                                    {{{1, 3, 6, 1, 4, 1, 32473, 55}, "DESC-TEST-MIB"},
+                                     {{1, 3, 6, 1, 4, 1, 32473, 57}, "GONE-MIB"}});
+        auto opened = dedu::open_catalog(folder_.path());
         ASSERT_TRUE(opened) << opened.error();
         catalog_ = std::move(*opened);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     std::optional<std::string> describe(const snmp::Oid& oid, const snmp::Value& value) {
@@ -115,7 +103,7 @@ protected:
         return std::nullopt;
     }
 
-    std::filesystem::path folder_;
+    testdata::TempFolder folder_{"describe-test"};
     dedu::MibCatalog catalog_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "dedu-zoz/inet_text.hpp"
 #include "testdata/catalog_fixture.hpp"
+#include "value_show.hpp"
 
 namespace {
 
@@ -23,29 +24,8 @@ using dedu::TypeDetails;
 using dedu::ValueType;
 using snmp::Bytes;
 
-std::string hex(const Bytes& bytes) {
-    std::string out;
-    for (auto b : bytes) out += fmt::format("{:02X}", b);
-    return out;
-}
-
-// A value as type and content, so a failure shows both.
-std::string show(const snmp::Value& value) {
-    return std::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, snmp::Integer>) return fmt::format("INTEGER {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::Gauge32>) return fmt::format("Gauge32 {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::Counter32>) return fmt::format("Counter32 {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::Counter64>) return fmt::format("Counter64 {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::TimeTicks>) return fmt::format("TimeTicks {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::OctetString>) return "OCTET STRING " + hex(v.bytes);
-            else if constexpr (std::is_same_v<T, snmp::ObjectId>) return "OID " + dedu::oid_text(v.arcs);
-            else if constexpr (std::is_same_v<T, snmp::IpAddress>) return "IpAddress " + dedu::ipv4_text(v.octets);
-            else return "other";
-        },
-        value);
-}
+using test_values::hex;
+using test_values::show;
 
 struct KeywordCase {
     ValueType keyword;
@@ -387,19 +367,12 @@ TEST(ValueFromHint, Cases) {
 class ValueFromOidText : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = std::filesystem::temp_directory_path() /
-                  fmt::format("encode-test-{:08x}-{}", std::random_device{}(), counter.fetch_add(1));
-        testdata::make_fixture_catalog(folder_);
-        auto opened = dedu::open_catalog(folder_);
+        testdata::make_fixture_catalog(folder_.path());
+        auto opened = dedu::open_catalog(folder_.path());
         ASSERT_TRUE(opened.has_value()) << opened.error();
         catalog_ = std::move(*opened);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    std::filesystem::path folder_;
+    testdata::TempFolder folder_{"encode-test"};
     dedu::MibCatalog catalog_;
 };
 

@@ -16,25 +16,7 @@ namespace fs = std::filesystem;
 using dedu::NameEntry;
 using Oid = std::vector<std::uint32_t>;
 
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("mib-load-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using testdata::TempFolder;
 
 dedu::MibCatalog catalog_in(const fs::path& folder) {
     dedu::MibCatalog catalog;

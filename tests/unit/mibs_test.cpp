@@ -17,25 +17,7 @@ using testdata::build_mib_index;
 using testdata::put32;
 using testdata::seal_index;
 
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("mibs-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using testdata::TempFolder;
 
 std::string good_index(const std::string& module = "SNMPv2-MIB") {
     return build_mib_index({{{1, 3, 6, 1, 2, 1, 1}, module}});

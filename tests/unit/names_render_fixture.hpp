@@ -98,36 +98,23 @@ inline constexpr std::string_view test_mib_json = R"json({
 class CatalogFolder {
 public:
     CatalogFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                fmt::format("names-render-{:08x}-{}", std::random_device{}(), counter.fetch_add(1));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-        for (const auto& e : std::filesystem::directory_iterator(testdata::fixture_catalog_source()))
-            if (e.path().extension() == ".json") std::filesystem::copy_file(e.path(), path_ / e.path().filename());
-        testdata::write_file(path_ / "TEST-MIB.json", test_mib_json);
-        auto entries = testdata::index_entries_of(path_);
         // a module root, as real index files have, and a module without a file
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 77}, "TEST-MIB"});
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 99}, "GONE-MIB"});
-        testdata::write_file(path_ / "mib-index-20260101-0000.bin", testdata::build_mib_index(entries));
-    }
-    ~CatalogFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        testdata::make_test_catalog(folder_.path(), {{"TEST-MIB", std::string(test_mib_json)}},
+                                    {{{1, 3, 6, 1, 4, 1, 32473, 77}, "TEST-MIB"},
+                                     {{1, 3, 6, 1, 4, 1, 32473, 99}, "GONE-MIB"}});
     }
     CatalogFolder(const CatalogFolder&) = delete;
     CatalogFolder& operator=(const CatalogFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
     dedu::MibCatalog open() const {
-        auto catalog = dedu::open_catalog(path_);
+        auto catalog = dedu::open_catalog(folder_.path());
         if (!catalog) throw std::runtime_error(catalog.error());
         return std::move(*catalog);
     }
 
 private:
-    std::filesystem::path path_;
+    testdata::TempFolder folder_{"names-render"};
 };
 
 }  // namespace names_render_test

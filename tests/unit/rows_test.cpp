@@ -17,6 +17,7 @@
 #include "dedu-zoz/inet_text.hpp"
 #include "dedu-zoz/parse.hpp"
 #include "testdata/catalog_fixture.hpp"
+#include "value_show.hpp"
 
 namespace {
 
@@ -72,53 +73,20 @@ constexpr std::string_view row_mib_json = R"json({
 class RowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = std::filesystem::temp_directory_path() /
-                  fmt::format("rows-test-{:08x}-{}", std::random_device{}(), counter.fetch_add(1));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        for (const auto& e : std::filesystem::directory_iterator(testdata::fixture_catalog_source()))
-            if (e.path().extension() == ".json") std::filesystem::copy_file(e.path(), folder_ / e.path().filename());
-        testdata::write_file(folder_ / "ROW-TEST-MIB.json", row_mib_json);
-        auto entries = testdata::index_entries_of(folder_);
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 88}, "ROW-TEST-MIB"});
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 89}, "GONE-MIB"});
-        testdata::write_file(folder_ / "mib-index-20260101-0000.bin", testdata::build_mib_index(entries));
-        auto opened = dedu::open_catalog(folder_);
+        testdata::make_test_catalog(folder_.path(), {{"ROW-TEST-MIB", std::string(row_mib_json)}},
+                                    {{{1, 3, 6, 1, 4, 1, 32473, 88}, "ROW-TEST-MIB"},
+                                     {{1, 3, 6, 1, 4, 1, 32473, 89}, "GONE-MIB"}});
+        auto opened = dedu::open_catalog(folder_.path());
         ASSERT_TRUE(opened) << opened.error();
         catalog_ = std::move(*opened);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
 
-    std::filesystem::path folder_;
+    testdata::TempFolder folder_{"rows-test"};
     dedu::MibCatalog catalog_;
 };
 
-std::string hex(const snmp::Bytes& bytes) {
-    std::string out;
-    for (auto b : bytes) out += fmt::format("{:02X}", b);
-    return out;
-}
-
-std::string show(const snmp::Value& value) {
-    return std::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, snmp::Integer>) return fmt::format("INTEGER {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::Gauge32>) return fmt::format("Gauge32 {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::Counter32>) return fmt::format("Counter32 {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::Counter64>) return fmt::format("Counter64 {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::TimeTicks>) return fmt::format("TimeTicks {}", v.value);
-            else if constexpr (std::is_same_v<T, snmp::OctetString>) return "OCTET STRING " + hex(v.bytes);
-            else if constexpr (std::is_same_v<T, snmp::ObjectId>) return "OID " + dedu::oid_text(v.arcs);
-            else if constexpr (std::is_same_v<T, snmp::IpAddress>) return "IpAddress " + dedu::ipv4_text(v.octets);
-            else return "other";
-        },
-        value);
-}
+using test_values::hex;
+using test_values::show;
 
 std::string str_hex(std::string_view text) { return "OCTET STRING " + hex(snmp::Bytes(text.begin(), text.end())); }
 

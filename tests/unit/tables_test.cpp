@@ -74,27 +74,14 @@ std::string wide_mib_json() {
 class TablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = std::filesystem::temp_directory_path() /
-                  fmt::format("tables-test-{:08x}-{}", std::random_device{}(), counter.fetch_add(1));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        for (const auto& e : std::filesystem::directory_iterator(testdata::fixture_catalog_source()))
-            if (e.path().extension() == ".json") std::filesystem::copy_file(e.path(), folder_ / e.path().filename());
-        testdata::write_file(folder_ / "TABLE-TEST-MIB.json", table_mib_json);
-        testdata::write_file(folder_ / "WIDE-TEST-MIB.json", wide_mib_json());
-        auto entries = testdata::index_entries_of(folder_);
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 66}, "TABLE-TEST-MIB"});
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 67}, "WIDE-TEST-MIB"});
-        entries.push_back({{1, 3, 6, 1, 4, 1, 32473, 68}, "GONE-MIB"});
-        testdata::write_file(folder_ / "mib-index-20260101-0000.bin", testdata::build_mib_index(entries));
-        auto opened = dedu::open_catalog(folder_);
+        testdata::make_test_catalog(folder_.path(),
+                                    {{"TABLE-TEST-MIB", std::string(table_mib_json)}, {"WIDE-TEST-MIB", wide_mib_json()}},
+                                    {{{1, 3, 6, 1, 4, 1, 32473, 66}, "TABLE-TEST-MIB"},
+                                     {{1, 3, 6, 1, 4, 1, 32473, 67}, "WIDE-TEST-MIB"},
+                                     {{1, 3, 6, 1, 4, 1, 32473, 68}, "GONE-MIB"}});
+        auto opened = dedu::open_catalog(folder_.path());
         ASSERT_TRUE(opened) << opened.error();
         catalog_ = std::move(*opened);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     dedu::TableRef table(const snmp::Oid& oid) {
@@ -103,7 +90,7 @@ protected:
         return ref ? std::move(*ref) : dedu::TableRef{};
     }
 
-    std::filesystem::path folder_;
+    testdata::TempFolder folder_{"tables-test"};
     dedu::MibCatalog catalog_;
 };
 

@@ -1,4 +1,5 @@
 #include "dedu-zoz/varbinds.hpp"
+#include "testdata/catalog_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,13 +127,6 @@ std::vector<std::string> texts(std::initializer_list<const char*> list) { return
 
 class VarbindFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varbinds_test_" + std::to_string(std::random_device{}()) + "_" + info->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string write(const std::string& name, const std::string& bytes) {
         std::filesystem::path path = dir_ / name;
@@ -154,7 +148,7 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir_;
+    testdata::TempFolder dir_{"varbinds-test"};
 };
 
 const std::string sample_lines = "1.3.6.1.2.1.1.5.0=x\r\n\n  #comment\n1.3.6.1.2.1.1.6.0:str=\"a b\"";
