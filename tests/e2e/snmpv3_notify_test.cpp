@@ -18,19 +18,6 @@ using dedu::PrivProtocol;
 // The engine ID the receiver's trap users are created with: 80 00 D8 F8 04 "e2e-host".
 const snmp::Bytes local_engine_id{0x80, 0x00, 0xd8, 0xf8, 0x04, 'e', '2', 'e', '-', 'h', 'o', 's', 't'};
 
-std::vector<std::string> config_lines(const std::string& name) {
-    std::string text = e2e::read_text(std::filesystem::path(SUITE_SOURCE_DIR) / "tests/e2e/config" / name);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 dedu::SessionOptions v3_options(std::string user, AuthProtocol auth, std::string auth_password, PrivProtocol priv,
                                 std::string priv_password) {
     dedu::SessionOptions o;
@@ -56,7 +43,7 @@ class Receiver : public ::testing::Test {
 protected:
     void SetUp() override {
         e2e::ReceiverOptions options;
-        options.extra_config = config_lines("snmptrapd-v3.conf");
+        options.extra_config = e2e::config_lines("snmptrapd-v3.conf");
         auto started = e2e::TrapReceiver::start(options);
         ASSERT_TRUE(started) << started.error();
         receiver_ = std::move(*started);

@@ -31,19 +31,6 @@ Bytes from_hex(std::string_view hex) {
     return out;
 }
 
-std::vector<std::string> config_lines(const std::string& name) {
-    std::string text = e2e::read_text(std::filesystem::path(SUITE_SOURCE_DIR) / "tests/e2e/config" / name);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::string_view auth_name(AuthProtocol a) {
     switch (a) {
         case AuthProtocol::Md5: return "md5";
@@ -139,7 +126,7 @@ class Snmpd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         e2e::AgentOptions options;
-        options.extra_config = config_lines("snmpd-v3.conf");
+        options.extra_config = e2e::config_lines("snmpd-v3.conf");
         auto started = e2e::SnmpAgent::start(options);
         if (started) agent_ = std::move(*started);
         else start_error_ = started.error();

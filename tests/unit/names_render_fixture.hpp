@@ -10,10 +10,27 @@
 
 #include <fmt/format.h>
 
+#include <gtest/gtest.h>
+
 #include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/parse.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 namespace names_render_test {
+
+using Arcs = std::vector<std::uint32_t>;
+
+inline Arcs dotted(std::string_view text) {
+    auto arcs = dedu::parse_dotted(text);
+    EXPECT_TRUE(arcs) << text;
+    return arcs.value_or(Arcs{});
+}
+
+inline Arcs concat(Arcs a, const Arcs& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 
 inline constexpr std::string_view test_mib_json = R"json({
   "fv": 1,

@@ -12,18 +12,9 @@
 namespace {
 
 using dedu::InstancePart;
-using Arcs = std::vector<std::uint32_t>;
-
-Arcs dotted(std::string_view text) {
-    auto arcs = dedu::parse_dotted(text);
-    EXPECT_TRUE(arcs) << text;
-    return arcs.value_or(Arcs{});
-}
-
-Arcs concat(Arcs a, const Arcs& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using names_render_test::Arcs;
+using names_render_test::concat;
+using names_render_test::dotted;
 
 class NamesTest : public ::testing::Test {
 protected:

@@ -13,19 +13,10 @@
 
 namespace {
 
-using Arcs = std::vector<std::uint32_t>;
+using names_render_test::Arcs;
+using names_render_test::concat;
+using names_render_test::dotted;
 using snmp::Bytes;
-
-Arcs dotted(std::string_view text) {
-    auto arcs = dedu::parse_dotted(text);
-    EXPECT_TRUE(arcs) << text;
-    return arcs.value_or(Arcs{});
-}
-
-Arcs concat(Arcs a, const Arcs& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 const Arcs fe80_1 = {254, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
 

@@ -270,4 +270,17 @@ std::size_t SilentUdpPort::datagrams() {
     return count_;
 }
 
+std::vector<std::string> config_lines(const std::string& name) {
+    std::string text = e2e::read_text(std::filesystem::path(SUITE_SOURCE_DIR) / "tests/e2e/config" / name);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace e2e

@@ -32,6 +32,9 @@ std::uint16_t free_udp_port();
 std::string read_text(const std::filesystem::path& path);
 void write_text(const std::filesystem::path& path, const std::string& text);
 
+// The lines of a config file kept in tests/e2e/config, for AgentOptions::extra_config.
+std::vector<std::string> config_lines(const std::string& name);
+
 using Environment = std::map<std::string, std::string>;
 
 // A background process (a daemon under test), stopped by its PID.
