@@ -113,6 +113,7 @@ import select
 import socket
 import sys
 import time
+import traceback
 
 STATUS = {
     'noError': 0, 'tooBig': 1, 'noSuchName': 2, 'badValue': 3, 'readOnly': 4, 'genErr': 5,
@@ -648,13 +649,15 @@ class Agent:
             return encode_message(version, c, 0xA2, r, status if st is None else st, index if ix is None else ix, b)
 
         datagram = build(bindings)
-        while len(datagram) > self.max_size:
-            if msg['pdu'] == 'getbulk' and bindings and not status:
+        if msg['pdu'] == 'getbulk' and not status:
+            while len(datagram) > self.max_size and bindings:
                 bindings = bindings[:-1]
                 datagram = build(bindings)
-            else:
-                status, index = 1, 0
-                datagram = build(msg['bindings'] if len(build(msg['bindings'], st=1, ix=0)) <= self.max_size else [])
+        if len(datagram) > self.max_size:
+            status, index = 1, 0
+            datagram = build(msg['bindings'])
+            if len(datagram) > self.max_size:
+                datagram = build([])
         out = []
         decoy_bindings = [(o, DECOY) for o, _ in bindings]
         for d in decoys:
@@ -689,7 +692,11 @@ class Agent:
                     data, address = sock.recvfrom(65535)
                 except OSError:
                     continue
-                self.handle(data, address, sock, foreign)
+                try:
+                    self.handle(data, address, sock, foreign)
+                except Exception:  # a script the agent cannot follow: say so, keep serving
+                    traceback.print_exc()
+                    sys.stderr.flush()
 
 
 def main():
