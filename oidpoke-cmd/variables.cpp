@@ -7,7 +7,7 @@
 
 #include "dedu-zoz/describe.hpp"
 #include "dedu-zoz/encode.hpp"
-#include "dedu-zoz/names.hpp"
+#include "dedu-zoz/oid_argument.hpp"
 #include "dedu-zoz/parse.hpp"
 #include "dedu-zoz/render.hpp"
 #include "dedu-zoz/rows.hpp"
@@ -17,10 +17,6 @@ namespace oidpoke {
 
 namespace {
 
-bool starts_with_letter(std::string_view t) {
-    return !t.empty() && ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'));
-}
-
 void drop_tied(std::vector<TiedText>& texts, const snmp::Oid& oid) {
     std::erase_if(texts, [&](const TiedText& t) { return t.oid && *t.oid == oid; });
 }
@@ -28,27 +24,6 @@ void drop_tied(std::vector<TiedText>& texts, const snmp::Oid& oid) {
 std::string dotted(const snmp::Oid& oid) { return dedu::oid_text(oid); }
 
 }  // namespace
-
-std::expected<snmp::Oid, std::string> resolve_oid_text(std::string_view text, bool mib_given,
-                                                       dedu::MibCatalog* catalog) {
-    const std::string trimmed(sys::trim_white_space(text));
-    if (trimmed.find("::") != std::string::npos) {
-        if (!catalog) {
-            if (mib_given) return std::unexpected(fmt::format("cannot find {}: no MIB catalog was loaded", trimmed));
-            return std::unexpected(fmt::format("{} is a name; names need the MIB catalog (-m)", trimmed));
-        }
-        auto resolved = dedu::resolve_name(*catalog, trimmed);
-        if (!resolved) return std::unexpected(std::move(resolved.error()));
-        return std::move(resolved->arcs);
-    }
-    auto parsed = dedu::parse_oid(text);
-    if (parsed) return std::move(*parsed);
-    if (!starts_with_letter(trimmed)) return std::unexpected(std::move(parsed.error()));
-    if (mib_given)
-        return std::unexpected(fmt::format("{}: a name needs its module, such as IF-MIB::ifDescr.3", parsed.error()));
-    return std::unexpected(fmt::format(
-        "{}: a name needs its module, such as IF-MIB::ifDescr.3, and the MIB catalog (-m)", parsed.error()));
-}
 
 std::expected<std::vector<dedu::GivenVariable>, std::string> gather(const Cli& cli) {
     if (cli.oid && cli.value) {
@@ -72,7 +47,7 @@ std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVari
     for (dedu::GivenVariable& g : given) {
         auto fail = [&](std::string_view message) { return std::unexpected(dedu::with_source(g.source, message)); };
 
-        auto oid = resolve_oid_text(g.oid_text, mib_given, catalog);
+        auto oid = dedu::resolve_oid_argument(g.oid_text, mib_given, catalog);
         if (!oid) return fail(oid.error());
 
         auto earlier = std::find_if(out.list.begin(), out.list.end(), [&](const SetVariable& v) { return v.oid == *oid; });

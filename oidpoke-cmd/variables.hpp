@@ -47,9 +47,4 @@ std::vector<std::string> warning_texts(const Variables& variables);
 // What -d prints on standard output, final line feed included.
 std::string dry_run_text(const std::vector<SetVariable>& list, dedu::MibCatalog* catalog);
 
-// A trimmed OID text that holds "::" is a name for the catalog; any other is read as
-// dotted numbers.
-std::expected<snmp::Oid, std::string> resolve_oid_text(std::string_view text, bool mib_given,
-                                                       dedu::MibCatalog* catalog);
-
 }  // namespace oidpoke
