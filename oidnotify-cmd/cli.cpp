@@ -257,23 +257,4 @@ std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
     return std::get<Cli>(std::move(r));
 }
 
-std::vector<std::string> empty_value_step(std::vector<std::string> args) {
-    std::vector<std::string> out;
-    out.reserve(args.size() + 1);
-    bool passing = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i > 0 && !passing) {
-            if (args[i] == "--") {
-                passing = true;
-            } else if (args[i] == "-val:" || args[i] == "-val=") {
-                out.emplace_back("--var-values");
-                out.emplace_back();
-                continue;
-            }
-        }
-        out.push_back(std::move(args[i]));
-    }
-    return out;
-}
-
 }  // namespace oidnotify

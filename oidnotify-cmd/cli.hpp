@@ -61,8 +61,4 @@ std::variant<Cli, int> parse_cli(std::span<const std::string> args);
 std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
                                                       const argparse::Console& console);
 
-// An argument that is exactly -val: or -val= becomes "--var-values" and an
-// empty argument, up to the first "--"; the colon rewrite would refuse it.
-std::vector<std::string> empty_value_step(std::vector<std::string> args);
-
 }  // namespace oidnotify

@@ -8,6 +8,8 @@
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/mibs.hpp"
 #include "dedu-zoz/report.hpp"
+#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/write_result.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "oidnotify-cmd/plan.hpp"
 #include "oidnotify-cmd/trap.hpp"
@@ -19,7 +21,8 @@ namespace {
 using oidnotify::program;
 
 int run(std::vector<std::string> args) {
-    auto rewritten = dedu::rewrite_colon_options(oidnotify::empty_value_step(std::move(args)), oidnotify::colon_table);
+    auto rewritten = dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--var-values"),
+                                                  oidnotify::colon_table);
     if (!rewritten) {
         dedu::error_line(program, rewritten.error());
         return dedu::exit_code(dedu::ExitStatus::Usage);
@@ -56,8 +59,8 @@ int run(std::vector<std::string> args) {
         dedu::error_line(program, outcome.error());
         return dedu::exit_code(dedu::ExitStatus::Failure);
     }
-    if (!cli.quiet) sys::out("OK\n");
-    return dedu::exit_code(dedu::ExitStatus::Success);
+    if (cli.quiet) return dedu::exit_code(dedu::ExitStatus::Success);
+    return dedu::write_result(program, "OK\n", dedu::exit_code(dedu::ExitStatus::Success));
 }
 
 }  // namespace

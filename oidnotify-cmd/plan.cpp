@@ -1,7 +1,7 @@
 #include "oidnotify-cmd/plan.hpp"
 
 #include "oidnotify-cmd/checks.hpp"
-#include "oidnotify-cmd/oid_argument_stopgap.hpp"
+#include "dedu-zoz/oid_argument.hpp"
 #include "oidnotify-cmd/variables.hpp"
 #include "sys/unicode.hpp"
 
@@ -18,13 +18,13 @@ std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::Mi
 
     const bool mib_given = cli.mib.has_value();
     NotificationPlan plan;
-    auto trap_oid = stopgap::resolve_oid_argument(cli.trap_oid, mib_given, catalog);
+    auto trap_oid = dedu::resolve_oid_argument(cli.trap_oid, mib_given, catalog);
     if (!trap_oid) return std::unexpected(std::move(trap_oid.error()));
     plan.trap_oid = std::move(*trap_oid);
 
     std::optional<snmp::Oid> enterprise;
     if (cli.enterprise_oid) {
-        auto resolved = stopgap::resolve_oid_argument(*cli.enterprise_oid, mib_given, catalog);
+        auto resolved = dedu::resolve_oid_argument(*cli.enterprise_oid, mib_given, catalog);
         if (!resolved) return std::unexpected(std::move(resolved.error()));
         enterprise = std::move(*resolved);
     }

@@ -6,7 +6,8 @@
 
 #include "dedu-zoz/encode.hpp"
 #include "dedu-zoz/rows.hpp"
-#include "oidnotify-cmd/oid_argument_stopgap.hpp"
+#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/oid_argument.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
 
@@ -87,16 +88,15 @@ std::expected<std::vector<NotificationVariable>, std::string> list_variables(con
 
 std::string origin_text(const VariableOrigin& origin) {
     if (const auto* item = std::get_if<ListItem>(&origin)) return fmt::format("item {} of -vid", item->number);
-    return dedu::varbind_source_text(std::get<dedu::VarbindSource>(origin));
+    return dedu::source_label(std::get<dedu::VarbindSource>(origin));
 }
 
 std::string prefix_origin(const VariableOrigin& origin, std::string_view message) {
     if (const auto* item = std::get_if<ListItem>(&origin)) {
         if (item->count == 1) return std::string(message);
-    } else if (!std::get<dedu::VarbindSource>(origin).file) {
-        return std::string(message);
+        return fmt::format("{}: {}", origin_text(origin), message);
     }
-    return fmt::format("{}: {}", origin_text(origin), message);
+    return dedu::with_source(std::get<dedu::VarbindSource>(origin), message);
 }
 
 std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli, dedu::MibCatalog* catalog) {
@@ -106,17 +106,17 @@ std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli,
         if (!listed) return std::unexpected(std::move(listed.error()));
         given = std::move(*listed);
     } else {
-        auto lines = dedu::read_varbind_file(cli.varbind, cli.varbind_file);
+        auto lines = dedu::gather_variables(cli.varbind, cli.varbind_file);
         if (!lines) return std::unexpected(std::move(lines.error()));
         for (auto& line : *lines)
             given.push_back({std::move(line.oid_text), std::move(line.value_text), line.value_type,
-                             std::move(line.source)});
+                             line.source.value_or(dedu::VarbindSource{})});
     }
 
     const bool mib_given = cli.mib.has_value();
     CollectedVariables out;
     for (auto& v : given) {
-        auto oid = stopgap::resolve_oid_argument(v.oid_text, mib_given, catalog);
+        auto oid = dedu::resolve_oid_argument(v.oid_text, mib_given, catalog);
         if (!oid) return std::unexpected(prefix_origin(v.origin, oid.error()));
 
         auto earlier = std::find_if(out.variables.begin(), out.variables.end(),
@@ -136,7 +136,8 @@ std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli,
             value = std::move(*typed);
         } else {
             // A trap carries read-only objects, so access is not checked.
-            auto built = dedu::build_row_varbinds(*catalog, *oid, v.value_text, v.value_type, false);
+            auto built = dedu::build_row_varbinds(*catalog, *oid, v.value_text, v.value_type,
+                                                  dedu::BuildRules{.program = "oidnotify", .check_access = false});
             if (!built) return std::unexpected(prefix_origin(v.origin, built.error()));
             if (cli.strict && built->unchecked)
                 return std::unexpected(prefix_origin(

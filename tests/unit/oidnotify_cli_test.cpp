@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/variables.hpp"
 
 namespace {
 
@@ -15,7 +16,7 @@ using oidnotify::Cli;
 // The empty-value step, the colon rewrite and the parser, as main runs them.
 std::variant<Cli, argparse::Output> parse(std::vector<std::string> args) {
     args.insert(args.begin(), "/opt/tools/oidnotify");
-    auto rewritten = dedu::rewrite_colon_options(oidnotify::empty_value_step(std::move(args)), oidnotify::colon_table);
+    auto rewritten = dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--var-values"), oidnotify::colon_table);
     EXPECT_TRUE(rewritten.has_value()) << (rewritten ? "" : rewritten.error());
     if (!rewritten) return argparse::Output{argparse::Output::Kind::Error, rewritten.error(), sys::Stream::Err, -1};
     return oidnotify::parse_cli_quietly(*rewritten, argparse::Console{});
@@ -101,10 +102,13 @@ TEST(OidnotifyCli, ValuesThatLookNegativeOrEmpty) {
 
 TEST(OidnotifyCli, EmptyValueStepStopsAtDoubleDash) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(oidnotify::empty_value_step(V{"p", "-val:", "-val=", "-val:x", "-VAL:"}),
+    auto step = [](V args) { return dedu::empty_value_step(std::move(args), "--var-values"); };
+    EXPECT_EQ(step(V{"p", "-val:", "-val=", "-val:x", "-VAL:"}),
               (V{"p", "--var-values", "", "--var-values", "", "-val:x", "-VAL:"}));
-    EXPECT_EQ(oidnotify::empty_value_step(V{"p", "--", "-val:"}), (V{"p", "--", "-val:"}));
-    EXPECT_EQ(oidnotify::empty_value_step(V{"-val:"}), (V{"-val:"}));  // the program path is not an option
+    EXPECT_EQ(step(V{"p", "--", "-val:"}), (V{"p", "--", "-val:"}));
+    // After "--" the parser takes -val: as no option at all.
+    auto r = parse({"-r:h", "-to:1.3", "-vid:1.3", "-val:x", "--", "-val:"});
+    ASSERT_TRUE(std::holds_alternative<argparse::Output>(r));
 }
 
 TEST(OidnotifyCli, MibFolderIsOptional) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/variables.hpp"
 #include "oidnotify-cmd/checks.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "oidnotify-cmd/variables.hpp"
@@ -22,7 +23,7 @@ using test_values::show;
 
 Cli cli_of(std::vector<std::string> args) {
     args.insert(args.begin(), "oidnotify");
-    auto rewritten = dedu::rewrite_colon_options(oidnotify::empty_value_step(std::move(args)), oidnotify::colon_table);
+    auto rewritten = dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--var-values"), oidnotify::colon_table);
     if (!rewritten) {
         ADD_FAILURE() << rewritten.error();
         return Cli{};
