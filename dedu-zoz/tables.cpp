@@ -150,6 +150,11 @@ std::vector<std::string> index_names(const TableRef& table) {
     return index_names(*table.module, table.table);
 }
 
+std::string table_qualified_name(const LoadedModule& module, std::size_t table) {
+    const Table* t = table_at(module, table);
+    return fmt::format("{}::{}", module.name, t ? std::string_view(t->n) : std::string_view());
+}
+
 std::optional<ColumnInfo> next_column_info(const LoadedModule& module, const Table& table,
                                            std::span<const std::uint32_t> entry, std::size_t& position) {
     while (position < table.c.size()) {

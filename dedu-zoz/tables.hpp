@@ -40,6 +40,9 @@ snmp::Oid entry_oid(std::span<const std::uint32_t> table_oid);
 std::vector<std::string> index_names(const LoadedModule& module, std::size_t table);
 std::vector<std::string> index_names(const TableRef& table);
 
+// "MODULE::table", such as IF-MIB::ifTable; the table name is empty for a position out of range.
+std::string table_qualified_name(const LoadedModule& module, std::size_t table);
+
 // The columns that sit right under the entry, by column number (stable).
 std::vector<ColumnInfo> table_columns(const TableRef& table);
 

@@ -220,6 +220,13 @@ TEST_F(TablesTest, IndexNames) {
     EXPECT_TRUE(dedu::index_names(*ref.module, 999).empty());
 }
 
+TEST_F(TablesTest, QualifiedName) {
+    const auto ref = table(if_table);
+    EXPECT_EQ(dedu::table_qualified_name(*ref.module, ref.table), "IF-MIB::ifTable");
+    const auto pair = table({1, 3, 6, 1, 4, 1, 32473, 66, 2, 3});
+    EXPECT_EQ(dedu::table_qualified_name(*pair.module, pair.table), "TABLE-TEST-MIB::pairTable");
+}
+
 TEST_F(TablesTest, FixtureDefvals) {
     struct Case {
         snmp::Oid table;

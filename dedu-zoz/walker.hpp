@@ -1,0 +1,110 @@
+// The walk engine: every variable from a start OID to the end of a subtree
+// or through a stop OID, handed over as it arrives; GETBULK batches that
+// shrink on tooBig, and a search that steps over what the agent answers
+// with genErr. Also the single exact GET of one OID.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <asio/awaitable.hpp>
+
+#include "snmp/client.hpp"
+#include "snmp/error.hpp"
+#include "snmp/value.hpp"
+
+namespace dedu {
+
+// An OID is past this end when it does not begin with the prefix.
+struct Subtree {
+    snmp::Oid prefix;
+};
+
+// An OID is past this end when it is greater than the stop OID.
+struct Through {
+    snmp::Oid stop;
+};
+
+using WalkEnd = std::variant<Subtree, Through>;
+
+struct WalkSummary {
+    bool delivered = false;           // on_varbind accepted at least one variable
+    std::uint64_t gen_err_skips = 0;  // stretches skipped, one warning line each
+    // The walk ended through the genErr search and the agent answered no
+    // request of the walk with anything but genErr: not a plain empty walk.
+    bool nothing_answered = false;
+};
+
+enum class ProbeOutcome : std::uint8_t {
+    Answered,       // any answer, or nothing can lie beyond the OID
+    GenErr,         // genErr for an OID inside the end
+    GenErrPastEnd,  // genErr for an OID past the end
+};
+
+// Called once per accepted variable, synchronously between requests; an
+// error text stops the walk at once and becomes its result.
+using OnVarbind = std::function<std::expected<void, std::string>(snmp::VarBind)>;
+
+bool is_past_end(const WalkEnd& end, const snmp::Oid& oid);
+
+// The innermost error is the agent's error-status noSuchName.
+bool is_no_such_name(const snmp::Error& error);
+
+// The OID a request can carry in place of a probe OID: .x becomes .x.0, and
+// a first arc 0 or 1 with a second arc of 40 or more becomes .1.0 or .2.0.
+snmp::Oid repair_probe_oid(const snmp::Oid& oid);
+
+// The walk. The client, the end, the program name and the callback must
+// outlive the call; pass named variables (see snmp/client.hpp). The program
+// name appears only in the genErr warning lines.
+asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
+                                                                      const WalkEnd& end, std::string_view program,
+                                                                      OnVarbind on_varbind);
+
+// One GETNEXT probe of the genErr search.
+asio::awaitable<std::expected<ProbeOutcome, std::string>> get_next_step(snmp::Client& client, const WalkEnd& end,
+                                                                        snmp::Oid probe);
+
+// A probe for the search: the outcome of a GETNEXT for the OID, or an error text.
+using Prober = std::function<asio::awaitable<std::expected<ProbeOutcome, std::string>>(const snmp::Oid&)>;
+
+struct SearchResult {
+    snmp::Oid resume;  // R: a GETNEXT for it is answered, or it lies past the end
+    bool past_end = false;
+};
+
+// The genErr search after a GETNEXT for `last` got genErr, probing through
+// `probe` one OID at a time. Errors are the walk's finished messages.
+asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(const snmp::Oid& last,
+                                                                            const WalkEnd& end, Prober probe);
+
+// "the agent could not read the variables after .{} through .{} (genErr); skipped them"
+std::string skipped_stretch_text(const snmp::Oid& last, const snmp::Oid& resume);
+
+// The warning both programs write when a walk from `start` reports
+// `nothing_answered`: the text, and the whole line written to standard error.
+std::string nothing_answered_text(const snmp::Oid& start);
+void warn_nothing_answered(std::string_view program, const snmp::Oid& start);
+
+// What a GET for exactly one OID found.
+namespace exact {
+struct Present {
+    snmp::VarBind varbind;  // the OID asked for, with a value that is no exception
+};
+struct Absent {};  // no such variable, or an OID a request cannot carry
+struct GenErr {};  // the agent answered genErr
+}  // namespace exact
+using ExactOutcome = std::variant<exact::Present, exact::Absent, exact::GenErr>;
+
+// One GET; a missing variable is an outcome, not an error. At most one request.
+asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client& client, const snmp::Oid& oid);
+
+// "{program}: warning: the agent could not read .{} (genErr); skipped it"
+void warn_skipped_variable(std::string_view program, const snmp::Oid& oid);
+
+}  // namespace dedu

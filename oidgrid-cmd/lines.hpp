@@ -1,0 +1,63 @@
+// The texts of a printed table: grid and CSV lines, index numbers, the
+// incomplete-table error, and every line of a table made from its cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace oidgrid {
+
+// Characters (Unicode scalar values) of UTF-8 text; a byte of an invalid
+// sequence counts as one.
+std::size_t char_count(std::string_view text);
+
+// TAB, LF and CR as the two-character escapes \t, \n and \r.
+std::string escape_cell(std::string_view text);
+
+// Cells padded to their widths, joined by two blanks, trailing white space removed.
+std::string grid_line(std::span<const std::size_t> widths, std::span<const std::string_view> cells);
+void append_grid_line(std::string& out, std::span<const std::size_t> widths, std::span<const std::string_view> cells);
+
+// Cells as CSV fields joined by ",".
+std::string csv_line(std::span<const std::string_view> cells);
+void append_csv_line(std::string& out, std::span<const std::string_view> cells);
+
+// "1.3.6": the arcs in decimal, no leading dot.
+std::string index_numbers_text(std::span<const std::uint32_t> arcs);
+void append_index_numbers(std::string& out, std::span<const std::uint32_t> arcs);
+
+// The error of a table printed with `skips` (at least 1) genErr places left out.
+std::string incomplete_table_text(std::uint64_t skips);
+
+// Every line of a table, made one at a time so that no line is held longer
+// than its writing. The row cells are in their final form (escaped for the grid).
+class TableLines {
+public:
+    // `cells` holds headings.size() cells per row, row after row. An empty
+    // table has no lines at all unless `heading_when_empty`.
+    TableLines(std::span<const std::string> headings, std::span<const std::string_view> cells, bool csv, bool quiet,
+               bool heading_when_empty);
+
+    std::size_t size() const { return heading_lines_ + rows_; }
+    // Line `n` (below size()), without its line end, in place of the buffer's text.
+    void line(std::size_t n, std::string& out) const;
+    const std::vector<std::size_t>& widths() const { return widths_; }
+
+private:
+    std::span<const std::string> headings_;
+    std::span<const std::string_view> cells_;
+    bool csv_ = false;
+    std::size_t rows_ = 0;
+    std::size_t heading_lines_ = 0;
+    std::vector<std::size_t> widths_;  // grid only
+};
+
+// All lines at once, for callers that need them together.
+std::vector<std::string> table_lines(std::span<const std::string> headings, std::span<const std::string_view> cells,
+                                     bool csv, bool quiet, bool heading_when_empty);
+
+}  // namespace oidgrid

@@ -1,0 +1,348 @@
+// The walk engine's arithmetic: where a walk ends, how probe OIDs are
+// repaired, and the genErr search against a simulated agent.
+#include "dedu-zoz/walker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dedu-zoz/parse.hpp"
+#include "snmp/oid.hpp"
+#include "snmp/runtime.hpp"
+
+namespace {
+
+using snmp::Oid;
+
+// ".1.3.6" to arcs, without the rules for user text.
+Oid O(std::string_view text) {
+    if (text.starts_with('.')) text.remove_prefix(1);
+    auto arcs = dedu::parse_dotted(text);
+    EXPECT_TRUE(arcs.has_value()) << text;
+    return arcs.value_or(Oid{});
+}
+
+std::string T(const Oid& oid) { return "." + snmp::dotted(oid); }
+
+std::vector<std::string> texts(const std::vector<Oid>& oids) {
+    std::vector<std::string> out;
+    for (const auto& o : oids) out.push_back(T(o));
+    return out;
+}
+
+Oid arcs_of(std::size_t count) {
+    Oid oid{1, 3};
+    oid.resize(count, 0);
+    return oid;
+}
+
+TEST(WalkEnd, PastEnd) {
+    struct Case {
+        dedu::WalkEnd end;
+        std::string oid;
+        bool past;
+    };
+    const std::vector<Case> cases = {
+        {dedu::Subtree{O(".1.3.6.1.2.1.1")}, ".1.3.6.1.2.1.1.1.0", false},
+        {dedu::Subtree{O(".1.3.6.1.2.1.1")}, ".1.3.6.1.2.1.1", false},
+        {dedu::Subtree{O(".1.3.6.1.2.1.1")}, ".1.3.6.1.2.1", true},
+        {dedu::Subtree{O(".1.3.6.1.2.1.1")}, ".1.3.6.1.2.1.2.1.0", true},
+        {dedu::Subtree{O(".1.3.6.1.2.1.1")}, ".1.3.6.1.2.1.0.9", true},
+        {dedu::Through{O(".1.3.6.1.2.1.1.5.0")}, ".1.3.6.1.2.1.1.5.0", false},
+        {dedu::Through{O(".1.3.6.1.2.1.1.5.0")}, ".1.3.6.1.2.1.1.5", false},
+        {dedu::Through{O(".1.3.6.1.2.1.1.5.0")}, ".1.3.6.1.2.1.1.5.0.0", true},
+        {dedu::Through{O(".1.3.6.1.2.1.1.5.0")}, ".1.3.6.1.2.1.2", true},
+        {dedu::Through{O(".2.0")}, ".2.0", false},
+        {dedu::Through{O(".2.0")}, ".1.4294967295", false},
+        {dedu::Through{O(".2.0")}, ".2.0.1", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dedu::is_past_end(c.end, O(c.oid)), c.past) << c.oid;
+}
+
+TEST(ProbeRepair, Cases) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {".1", ".1.0"},           {".2", ".2.0"},           {".3", ".3.0"},
+        {".0.40", ".1.0"},        {".1.40", ".2.0"},        {".1.45.3.7", ".2.0"},
+        {".0.4294967295", ".1.0"}, {".1.39", ".1.39"},      {".0.39.9", ".0.39.9"},
+        {".2.40", ".2.40"},       {".2.4294967295", ".2.4294967295"}, {".1.3.6", ".1.3.6"},
+    };
+    for (const auto& [probe, sent] : cases) EXPECT_EQ(T(dedu::repair_probe_oid(O(probe))), sent) << probe;
+}
+
+// An agent as a sorted set of variables, some unreadable: a GETNEXT is
+// answered with genErr when the variable it would return is unreadable.
+struct SimAgent {
+    std::map<Oid, bool> readable;
+    std::vector<Oid> probes;  // as the search built them
+
+    dedu::ProbeOutcome next(const Oid& probe, const dedu::WalkEnd& end) {
+        probes.push_back(probe);
+        Oid sent = dedu::repair_probe_oid(probe);
+        if (!snmp::is_encodable(sent)) return dedu::ProbeOutcome::Answered;
+        auto it = readable.upper_bound(sent);
+        if (it == readable.end() || it->second) return dedu::ProbeOutcome::Answered;
+        return dedu::is_past_end(end, sent) ? dedu::ProbeOutcome::GenErrPastEnd : dedu::ProbeOutcome::GenErr;
+    }
+};
+
+struct SearchCase {
+    std::string name;
+    std::vector<std::string> readable;
+    std::vector<std::string> unreadable;
+    std::string last;
+    dedu::WalkEnd end;
+    std::vector<std::string> probes;  // empty: not checked
+    std::string resume;               // empty when an error is expected
+    bool past_end = false;
+    std::string error;
+    std::size_t probe_count = 0;  // checked when not 0
+};
+
+std::expected<dedu::SearchResult, std::string> run_search(SimAgent& agent, const Oid& last,
+                                                          const dedu::WalkEnd& end) {
+    auto runtime = snmp::Runtime::create();
+    EXPECT_TRUE(runtime.has_value());
+    dedu::Prober prober = [&](const Oid& probe) -> asio::awaitable<std::expected<dedu::ProbeOutcome, std::string>> {
+        co_return agent.next(probe, end);
+    };
+    auto result = runtime->run(dedu::search_resume_oid(last, end, std::move(prober)));
+    EXPECT_TRUE(result.has_value());
+    return result.value_or(std::unexpected(std::string("did not run")));
+}
+
+const std::vector<std::string> system_group = {
+    ".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0", ".1.3.6.1.2.1.1.3.0", ".1.3.6.1.2.1.1.4.0",
+    ".1.3.6.1.2.1.1.6.0", ".1.3.6.1.2.1.1.7.0"};
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string max_arc = "4294967295";
+
+TEST(GenErrSearch, Cases) {
+    const dedu::WalkEnd system_end = dedu::Subtree{O(".1.3.6.1.2.1.1")};
+    const std::vector<SearchCase> cases = {
+        {"the worked example: .5.0 unreadable",
+         plus(system_group, {".1.3.6.1.2.1.2.1.0"}),
+         {".1.3.6.1.2.1.1.5.0"},
+         ".1.3.6.1.2.1.1.4.0",
+         system_end,
+         {".1.3.6.1.2.1.1.4.1", ".1.3.6.1.2.1.1.5", ".1.3.6.1.2.1.2", ".1.3.6.1.2.1.1." + max_arc,
+          ".1.3.6.1.2.1.1.6", ".1.3.6.1.2.1.1.5.0"},
+         ".1.3.6.1.2.1.1.5.0"},
+        {"an unreadable variable inside and the first one after the subtree: the bound keeps .6.0 and .7.0",
+         system_group,
+         {".1.3.6.1.2.1.1.5.0", ".1.3.6.1.2.1.2.1.0"},
+         ".1.3.6.1.2.1.1.4.0",
+         system_end,
+         {".1.3.6.1.2.1.1.4.1", ".1.3.6.1.2.1.1.5", ".1.3.6.1.2.1.2", ".1.3.6.1.2.1.1.6", ".1.3.6.1.2.1.1.5.0"},
+         ".1.3.6.1.2.1.1.5.0"},
+        {"only the first variable after the subtree is unreadable",
+         system_group,
+         {".1.3.6.1.2.1.2.1.0"},
+         ".1.3.6.1.2.1.1.7.0",
+         system_end,
+         {},
+         ".1.3.6.1.2.1.2",
+         true},
+        {"an agent that answers nothing but genErr, from the start OID",
+         {},
+         {".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.2.1.0"},
+         ".1.3.6.1.2.1.1",
+         system_end,
+         {},
+         ".1.3.6.1.2.1.2",
+         true,
+         "",
+         2 + 32},  // the bound, P.0, then 1, 3, 7, ... up to 4294967295
+        {"through a stop OID, every probe genErr",
+         {},
+         {".2.1.0"},
+         ".1.3.6.1",
+         dedu::Through{O(".2.0")},
+         {".1.3.6.2", ".1.3.7", ".1.4", ".2"},
+         "",
+         false,
+         "the agent returned genErr for every request after .1.3.6.1"},
+        {"the shortcut: genErr after the prefix's subtree skips the rest of it",
+         {".1.3.6.1.2.1", ".1.3.6.1.2.7", ".1.3.6.1.3.0"},
+         {".1.3.6.1.2.5", ".1.3.6.1.2." + max_arc + ".1"},
+         ".1.3.6.1.2.1",
+         dedu::Subtree{O(".1.3")},
+         {".1.3.6.1.2.2", ".1.3.6.1.3", ".1.3.6.1.2." + max_arc},
+         ".1.3.6.1.3"},
+        {"no shortcut to a resume OID past the end: .2.7 is still read",
+         {".1.3.6.1.2.1", ".1.3.6.1.2.7", ".1.3.6.1.3.0"},
+         {".1.3.6.1.2.5", ".1.3.6.1.2." + max_arc + ".1"},
+         ".1.3.6.1.2.1",
+         dedu::Subtree{O(".1.3.6.1.2")},
+         {".1.3.6.1.2.2", ".1.3.6.1.3", ".1.3.6.1.2." + max_arc, ".1.3.6.1.2.3", ".1.3.6.1.2.5", ".1.3.6.1.2.4",
+          ".1.3.6.1.2.4.0", ".1.3.6.1.2.4." + max_arc},
+         ".1.3.6.1.2.5"},
+        {"exponential and bisection steps",
+         {".1.3.6.1.1.0", ".1.3.6.1.100.0"},
+         {".1.3.6.1.50.7"},
+         ".1.3.6.1.1.0",
+         dedu::Subtree{O(".1.3.6.1")},
+         {".1.3.6.1.1.1", ".1.3.6.1.2", ".1.3.6.2", ".1.3.6.1." + max_arc,
+          // lo = 2: 3, 5, 9, 17, 33, 65 (answered), then bisection of 33..65
+          ".1.3.6.1.3", ".1.3.6.1.5", ".1.3.6.1.9", ".1.3.6.1.17", ".1.3.6.1.33", ".1.3.6.1.65", ".1.3.6.1.49",
+          ".1.3.6.1.57", ".1.3.6.1.53", ".1.3.6.1.51", ".1.3.6.1.50",
+          // P = .1.3.6.1.50
+          ".1.3.6.1.50.0", ".1.3.6.1.50." + max_arc, ".1.3.6.1.50.1", ".1.3.6.1.50.3", ".1.3.6.1.50.7",
+          ".1.3.6.1.50.5", ".1.3.6.1.50.6",
+          // P = .1.3.6.1.50.6
+          ".1.3.6.1.50.6.0", ".1.3.6.1.50.6." + max_arc},
+         ".1.3.6.1.50.7"},
+        {"the exponential step reaches 4294967295: resume at the Phase A probe",
+         {".1.3.6.1.1.0", ".1.3.6.2.1"},
+         {".1.3.6.1.1.1", ".1.3.6.1." + max_arc + ".1"},
+         ".1.3.6.1.1.0",
+         dedu::Subtree{O(".1.3.6.1")},
+         {},
+         ".1.3.6.2",
+         true,
+         "",
+         3 + 1 + 32},  // Phase A, the shortcut, then 3, 5, 9, ... up to 4294967295
+        {"a last arc of 4294967295 is not raised; its branch is narrowed",
+         {".1.3.6." + max_arc, ".1.3.7.1"},
+         {".1.3.6." + max_arc + ".5"},
+         ".1.3.6." + max_arc,
+         dedu::Subtree{O(".1.3")},
+         {".1.3.7", ".1.3.6." + max_arc + ".0", ".1.3.6." + max_arc + "." + max_arc, ".1.3.6." + max_arc + ".1",
+          ".1.3.6." + max_arc + ".3", ".1.3.6." + max_arc + ".7", ".1.3.6." + max_arc + ".5",
+          ".1.3.6." + max_arc + ".4", ".1.3.6." + max_arc + ".4.0", ".1.3.6." + max_arc + ".4." + max_arc},
+         ".1.3.6." + max_arc + ".5"},
+        {"an inner arc of 4294967295 never leads the search back before the last OID",
+         {".1.3.6." + max_arc + ".1", ".1.3.6." + max_arc + ".5", ".1.3.6." + max_arc + ".9", ".1.3.7.1"},
+         {".1.3.6." + max_arc + ".7"},
+         ".1.3.6." + max_arc + ".5",
+         dedu::Subtree{O(".1.3")},
+         {".1.3.6." + max_arc + ".6", ".1.3.7", ".1.3.6." + max_arc + "." + max_arc, ".1.3.6." + max_arc + ".7",
+          ".1.3.6." + max_arc + ".6.0", ".1.3.6." + max_arc + ".6." + max_arc},
+         ".1.3.6." + max_arc + ".7"},
+        {"every arc 4294967295 but the first: the first arc is raised past anything",
+         {".2." + max_arc, ".2." + max_arc + ".1"},
+         {".2." + max_arc + ".0"},
+         ".2." + max_arc,
+         dedu::Subtree{O(".2")},
+         {".3", ".2." + max_arc + ".0"},
+         ".2." + max_arc + ".0"},
+        {"one-arc probe: the first arc raised is sent with .0",
+         {".1.3.6.1", ".2.0.1"},
+         {".1.5.0"},
+         ".1.3.6.1",
+         dedu::Through{O(".2.5")},
+         {".1.3.6.2", ".1.3.7", ".1.4", ".2", ".1." + max_arc, ".1.5", ".1.7", ".1.6", ".1.5.0"},
+         ".1.5.0"},
+        {"second arc 40: the probe is sent as the next first arc",
+         {".1.39.1", ".2.7"},
+         {".1.39.5.0"},
+         ".1.39.1",
+         dedu::Through{O(".2.9")},
+         {".1.39.2", ".1.40", ".1.39." + max_arc, ".1.39.3", ".1.39.5", ".1.39.9", ".1.39.7", ".1.39.6",
+          ".1.39.5.0"},
+         ".1.39.5.0"},
+        {"second arc 40 past a stop OID below .2.0",
+         {".1.39.1", ".2.7"},
+         {".1.39.5.0"},
+         ".1.39.1",
+         dedu::Through{O(".1.39.9")},
+         {".1.39.2", ".1.40", ".1.39." + max_arc, ".1.39.3", ".1.39.5", ".1.39.9", ".1.39.7", ".1.39.6", ".1.39.5.0"},
+         ".1.39.5.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimAgent agent;
+        for (const auto& o : c.readable) agent.readable[O(o)] = true;
+        for (const auto& o : c.unreadable) agent.readable[O(o)] = false;
+        auto result = run_search(agent, O(c.last), c.end);
+        if (!c.probes.empty()) {
+            EXPECT_EQ(texts(agent.probes), c.probes);
+        }
+        if (c.probe_count != 0) {
+            EXPECT_EQ(agent.probes.size(), c.probe_count);
+        }
+        if (c.error.empty()) {
+            ASSERT_TRUE(result.has_value()) << result.error();
+            EXPECT_EQ(T(result->resume), c.resume);
+            EXPECT_EQ(result->past_end, c.past_end);
+            EXPECT_TRUE(O(c.last) < result->resume);
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), c.error);
+        }
+    }
+}
+
+TEST(GenErrSearch, PrefixArcLimit) {
+    // The last OID has 127 arcs: a prefix of 127 arcs is still narrowed.
+    {
+        SimAgent agent;
+        Oid last = arcs_of(127);
+        Oid unreadable = last;
+        unreadable.push_back(0);
+        Oid after = arcs_of(126);
+        after.push_back(1);
+        agent.readable[last] = true;
+        agent.readable[unreadable] = false;
+        agent.readable[after] = true;
+        auto result = run_search(agent, last, dedu::Subtree{Oid{1, 3}});
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->resume, unreadable);
+    }
+    // With 128 arcs the prefix would be longer than 127.
+    {
+        SimAgent agent;
+        Oid last = arcs_of(128);
+        Oid unreadable = last;
+        unreadable.push_back(0);
+        Oid after = arcs_of(127);
+        after.push_back(1);
+        agent.readable[last] = true;
+        agent.readable[unreadable] = false;
+        agent.readable[after] = true;
+        auto result = run_search(agent, last, dedu::Subtree{Oid{1, 3}});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), "the agent returned genErr after " + T(last) +
+                                      ", and the variable it could not read was not found");
+    }
+}
+
+TEST(GenErrSearch, ProbeErrorStopsTheSearch) {
+    auto runtime = snmp::Runtime::create();
+    ASSERT_TRUE(runtime.has_value());
+    int calls = 0;
+    dedu::Prober prober = [&](const Oid&) -> asio::awaitable<std::expected<dedu::ProbeOutcome, std::string>> {
+        ++calls;
+        if (calls == 2) co_return std::unexpected(std::string("SNMP walk failed: timeout"));
+        co_return dedu::ProbeOutcome::GenErr;
+    };
+    const dedu::WalkEnd end = dedu::Subtree{O(".1.3.6")};
+    auto result = runtime->run(dedu::search_resume_oid(O(".1.3.6.1.1"), end, std::move(prober)));
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error(), "SNMP walk failed: timeout");
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(WalkerTexts, Warnings) {
+    EXPECT_EQ(dedu::skipped_stretch_text(O(".1.3.6.1.2.1.1.4.0"), O(".1.3.6.1.2.1.1.5.0")),
+              "the agent could not read the variables after .1.3.6.1.2.1.1.4.0 through .1.3.6.1.2.1.1.5.0 (genErr); "
+              "skipped them");
+    EXPECT_EQ(dedu::nothing_answered_text(O(".1.3.6.1.2.1.1")),
+              "the agent answered every request after .1.3.6.1.2.1.1 with genErr; nothing there could be read");
+    testing::internal::CaptureStderr();
+    dedu::warn_skipped_variable("oidtrek", O(".1.3.6.1.2.1.1.5.0"));
+    dedu::warn_nothing_answered("oidgrid", O(".1.3.6.1.2.1.2.2"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "oidtrek: warning: the agent could not read .1.3.6.1.2.1.1.5.0 (genErr); skipped it\n"
+              "oidgrid: warning: the agent answered every request after .1.3.6.1.2.1.2.2 with genErr; nothing there "
+              "could be read\n");
+}
+
+}  // namespace
