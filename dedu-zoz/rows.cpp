@@ -31,7 +31,7 @@ std::expected<Int128, std::string> number_within(std::string_view text, const Ty
 
 std::expected<snmp::Value, std::string> value_by_type(MibCatalog& catalog, const Object& object,
                                                       const TypeDetails& type, std::string_view text,
-                                                      std::string_view object_name,
+                                                      std::string_view object_name, std::string_view program,
                                                       std::vector<std::string>& problems) {
     const std::string_view t = type.t ? std::string_view(*type.t) : std::string_view();
     if (t.empty()) {
@@ -82,7 +82,7 @@ std::expected<snmp::Value, std::string> value_by_type(MibCatalog& catalog, const
         return std::move(*oid);
     }
     problems.push_back(
-        fmt::format("{} is {}, which oidpoke cannot build from text; sending the value as str", object_name, t));
+        fmt::format("{} is {}, which {} cannot build from text; sending the value as str", object_name, t, program));
     return as_str(text);
 }
 
@@ -94,7 +94,7 @@ bool writable(std::string_view access) {
 
 std::expected<RowValues, std::string> build_row_varbinds(MibCatalog& catalog, std::span<const std::uint32_t> oid,
                                                          std::string_view text, std::optional<ValueType> keyword,
-                                                         bool check_access) {
+                                                         const BuildRules& rules) {
     std::optional<ObjectRef> ref;
     if (auto found = module_of_oid(catalog.index, oid)) {
         const std::string module_name(*found);
@@ -133,17 +133,18 @@ std::expected<RowValues, std::string> build_row_varbinds(MibCatalog& catalog, st
             auto expected = wire_type_name(*type.t);
             const std::string_view sent = keyword_wire_type_name(*keyword);
             if (expected && *expected != sent) {
+                const std::string_view object_type = rules.type_problem_names_snmp_type ? *expected : *type.t;
                 out.problems.push_back(fmt::format("type {} sends {}, but {} is {}", value_type_keyword(*keyword), sent,
-                                                   object_name, *type.t));
+                                                   object_name, object_type));
             }
         }
     } else {
-        auto value = value_by_type(catalog, *object, type, text, object_name, out.problems);
+        auto value = value_by_type(catalog, *object, type, text, object_name, rules.program, out.problems);
         if (!value) return std::unexpected(std::move(value.error()));
         out.value = std::move(*value);
     }
 
-    if (check_access && object->a && !writable(*object->a))
+    if (rules.check_access && object->a && !writable(*object->a))
         out.problems.push_back(fmt::format("{} is {}", object_name, *object->a));
 
     if (auto finding = check_value_fit(out.value, type)) {

@@ -23,10 +23,18 @@ struct RowValues {
     bool unchecked = false;  // no scalar or column for the OID, so nothing was checked
 };
 
-// `check_access`: true for the set and row programs, false for the notification program.
+// What differs between the programs that type values.
+struct BuildRules {
+    std::string_view program;  // the running program, named in the "cannot build from text" problem
+    bool check_access = true;  // false for the notification program
+    // The "type {} sends {}, but {} is {}" problem ends with the object's SNMP type
+    // (oidpoke) rather than its MIB base type.
+    bool type_problem_names_snmp_type = false;
+};
+
 // The error is a finished message, to be reported with the variable's source in front.
 std::expected<RowValues, std::string> build_row_varbinds(MibCatalog& catalog, std::span<const std::uint32_t> oid,
                                                          std::string_view text, std::optional<ValueType> keyword,
-                                                         bool check_access);
+                                                         const BuildRules& rules);
 
 }  // namespace dedu

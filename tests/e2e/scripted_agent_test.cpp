@@ -97,7 +97,9 @@ TEST(ScriptedAgent, ServesEveryValueType) {
     }
     auto agent = start(s);
     ASSERT_TRUE(agent);
-    with_client(std::move(builder(agent->port()).max_oids_per_request(100)), [&](snmp::Client& c) -> asio::awaitable<void> {
+    auto b = builder(agent->port());
+    b.max_oids_per_request(100);
+    with_client(std::move(b), [&](snmp::Client& c) -> asio::awaitable<void> {
         auto got = co_await c.get_many(asked);
         EXPECT_TRUE(got.has_value());
         if (!got) co_return;
@@ -459,6 +461,40 @@ TEST(ScriptedAgent, NetSnmpToolsAgree) {
     EXPECT_EQ(seen[1].values, std::vector<e2e::ScriptValue>{e2e::octets("row 9")});
     EXPECT_EQ(seen[2].values, std::vector<e2e::ScriptValue>{e2e::octets("hello")});
     EXPECT_EQ(seen[2].timestamp, 500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptedAgent, Ipv6AndMessageSizeLimit) {
+    auto s = system_script();
+    s.address("::1").max_message_size(120);
+    auto agent = start(s);
+    ASSERT_TRUE(agent);
+    snmp::ClientBuilder b;
+    b.security(snmp::CommunitySecurity{text("public"), snmp::Version::V2c})
+        .target("[::1]", agent->port())
+        .request_timeout(5s)
+        .retries(0)
+        .construction_timeout(5s);
+    with_client(std::move(b), [](snmp::Client& c) -> asio::awaitable<void> {
+        std::vector<Oid> start_oid{system_group};
+        auto bulk = co_await c.get_bulk(start_oid, 0, 7);
+        EXPECT_TRUE(bulk.has_value());
+        // Cut to what fits, from the front.
+        if (bulk) {
+            EXPECT_GE(bulk->size(), 1u);
+            EXPECT_LT(bulk->size(), 7u);
+            for (std::size_t i = 0; i < bulk->size(); ++i) {
+                EXPECT_EQ((*bulk)[i].oid, sys(static_cast<std::uint32_t>(i + 1)));
+            }
+        }
+        std::vector<Oid> all{sys(1), sys(2), sys(3), sys(4), sys(5), sys(6), sys(7)};
+        auto get = co_await c.get_many(all);
+        EXPECT_FALSE(get.has_value());
+        if (!get) { EXPECT_EQ(get.error().innermost_status(), snmp::status_too_big); }
+    });
 }
 
 }  // namespace

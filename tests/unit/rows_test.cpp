@@ -111,7 +111,8 @@ struct Case {
 void run_cases(dedu::MibCatalog& catalog, const std::vector<Case>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} '{}'", dedu::oid_text(c.oid), c.text));
-        auto got = dedu::build_row_varbinds(catalog, c.oid, c.text, c.keyword, c.check_access);
+        auto got = dedu::build_row_varbinds(catalog, c.oid, c.text, c.keyword,
+                                            dedu::BuildRules{.program = "oidpoke", .check_access = c.check_access});
         if (!got) {
             EXPECT_EQ("error: " + got.error(), c.result);
             continue;
@@ -224,9 +225,23 @@ TEST_F(RowsTest, StringsBitsAddressesAndOids) {
         {rt(24), "5", std::nullopt, true, str_hex("5"),
          {"ROW-TEST-MIB::rtUnsigned is Unsigned64, which oidpoke cannot build from text; sending the value as str"}},
     });
-    auto bad_name = dedu::build_row_varbinds(catalog_, rt(12), "NO-SUCH-MIB::thing", std::nullopt, true);
+    auto bad_name = dedu::build_row_varbinds(catalog_, rt(12), "NO-SUCH-MIB::thing", std::nullopt,
+                                              dedu::BuildRules{.program = "oidpoke"});
     ASSERT_FALSE(bad_name);
     EXPECT_TRUE(bad_name.error().starts_with("the value is not an OID: ")) << bad_name.error();
+}
+
+TEST_F(RowsTest, TheRunningProgramAndTheSnmpTypeAreNamed) {
+    auto opaque = dedu::build_row_varbinds(catalog_, rt(5), "abc", std::nullopt, dedu::BuildRules{.program = "oidentry"});
+    ASSERT_TRUE(opaque) << opaque.error();
+    EXPECT_EQ(opaque->problems, (std::vector<std::string>{
+                                    "ROW-TEST-MIB::rtOpaque is Opaque, which oidentry cannot build from text; sending "
+                                    "the value as str"}));
+    auto mtu = dedu::build_row_varbinds(
+        catalog_, if_mtu_1, "1500", ValueType::Str,
+        dedu::BuildRules{.program = "oidpoke", .check_access = false, .type_problem_names_snmp_type = true});
+    ASSERT_TRUE(mtu) << mtu.error();
+    EXPECT_EQ(mtu->problems, (std::vector<std::string>{"type str sends OCTET STRING, but IF-MIB::ifMtu is INTEGER"}));
 }
 
 TEST_F(RowsTest, KeywordsAndAccess) {

@@ -131,7 +131,9 @@ std::string rule_json(const ScriptedAgent::Rule& r) {
     }
     if (!r.value_at.empty()) {
         Object m;
-        for (const auto& [at, v] : r.value_at) m.raw(dotted(at), Object().str("type", v.type).str("value", v.value).done());
+        for (const auto& [at, v] : r.value_at) {
+            m.raw(dotted(at), Object().str("type", v.type).str("value", v.value).done());
+        }
         o.raw("value_at", m.done());
     }
     if (r.truncate) o.num("truncate", static_cast<std::int64_t>(*r.truncate));

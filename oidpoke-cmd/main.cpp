@@ -1,0 +1,104 @@
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/report.hpp"
+#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/write_result.hpp"
+#include "oidpoke-cmd/cli.hpp"
+#include "oidpoke-cmd/session.hpp"
+#include "oidpoke-cmd/variables.hpp"
+#include "snmp/runtime.hpp"
+#include "sys/sys.hpp"
+#include "sys/unicode.hpp"
+
+namespace {
+
+using oidpoke::program;
+
+// The SNMPv3 rules, then the security settings built once and wiped at once.
+std::optional<std::string> check_session(const oidpoke::Cli& cli) {
+    const dedu::SessionOptions options = dedu::session_options(cli);
+    if (auto problem = dedu::check_session_options(options)) return problem;
+    auto settings = dedu::security_settings(options);
+    if (!settings) return std::move(settings.error());
+    dedu::wipe_security_settings(std::move(*settings));
+    return std::nullopt;
+}
+
+// Everything that needs no network; the first problem is a usage error.
+std::expected<oidpoke::Variables, std::string> check_command_line(const oidpoke::Cli& cli,
+                                                                  dedu::MibCatalog* catalog) {
+    if (sys::trim_white_space(cli.host).empty()) return std::unexpected(std::string("host is required"));
+    auto given = oidpoke::gather(cli);
+    if (!given) return std::unexpected(std::move(given.error()));
+    if (auto problem = check_session(cli)) return std::unexpected(std::move(*problem));
+    return oidpoke::type_variables(std::move(*given), cli, catalog);
+}
+
+int run(std::vector<std::string> args) {
+    auto rewritten =
+        dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--value"), oidpoke::colon_table);
+    if (!rewritten) {
+        dedu::error_line(program, rewritten.error());
+        return dedu::exit_code(dedu::ExitStatus::Usage);
+    }
+
+    auto parsed = oidpoke::parse_cli(*rewritten);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+    const oidpoke::Cli& cli = std::get<oidpoke::Cli>(parsed);
+
+    std::optional<dedu::MibCatalog> catalog;
+    if (cli.mib) {
+        auto opened = dedu::open_catalog(*cli.mib);
+        if (opened) catalog = std::move(*opened);
+        else dedu::warning_line(program, opened.error());
+    }
+    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+
+    auto variables = check_command_line(cli, cat);
+    dedu::print_warnings(program, cat);
+    if (!variables) {
+        dedu::error_line(program, variables.error());
+        return dedu::exit_code(dedu::ExitStatus::Usage);
+    }
+    for (const std::string& text : oidpoke::warning_texts(*variables)) dedu::warning_line(program, text);
+
+    if (cli.describe) {
+        std::string text = oidpoke::dry_run_text(variables->list, cat);
+        dedu::print_warnings(program, cat);
+        return dedu::write_result(program, text, dedu::exit_code(dedu::ExitStatus::Success));
+    }
+
+    std::vector<snmp::VarBind> varbinds;
+    varbinds.reserve(variables->list.size());
+    for (oidpoke::SetVariable& v : variables->list)
+        varbinds.push_back(snmp::VarBind{std::move(v.oid), std::move(v.value)});
+    const bool from_list = !cli.oid.has_value();
+
+    auto runtime = snmp::Runtime::create();
+    if (!runtime) {
+        dedu::error_line(program, fmt::format("failed to start runtime: {}", runtime.error()));
+        return dedu::exit_code(dedu::ExitStatus::Failure);
+    }
+    auto result = runtime->run(oidpoke::run_set(std::move(varbinds), from_list, cli, cat));
+    dedu::print_warnings(program, cat);
+
+    oidpoke::SetResult outcome = result ? std::move(*result) : std::unexpected(std::move(result.error()));
+    if (!outcome) {
+        dedu::error_line(program, outcome.error());
+        return dedu::exit_code(dedu::ExitStatus::Failure);
+    }
+    if (!*outcome) return dedu::exit_code(dedu::ExitStatus::Success);
+    return dedu::write_result(program, **outcome + "\n", dedu::exit_code(dedu::ExitStatus::Success));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(sys::arguments(argc, argv)); }

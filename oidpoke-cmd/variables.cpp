@@ -1,0 +1,128 @@
+#include "oidpoke-cmd/variables.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/describe.hpp"
+#include "dedu-zoz/encode.hpp"
+#include "dedu-zoz/oid_argument.hpp"
+#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/render.hpp"
+#include "dedu-zoz/rows.hpp"
+#include "sys/unicode.hpp"
+
+namespace oidpoke {
+
+namespace {
+
+void drop_tied(std::vector<TiedText>& texts, const snmp::Oid& oid) {
+    std::erase_if(texts, [&](const TiedText& t) { return t.oid && *t.oid == oid; });
+}
+
+std::string dotted(const snmp::Oid& oid) { return dedu::oid_text(oid); }
+
+}  // namespace
+
+std::expected<std::vector<dedu::GivenVariable>, std::string> gather(const Cli& cli) {
+    if (cli.oid && cli.value) {
+        if (sys::trim_white_space(*cli.oid).empty()) return std::unexpected(std::string("OID is required"));
+        std::vector<dedu::GivenVariable> one;
+        one.push_back(dedu::GivenVariable{*cli.oid, *cli.value, cli.value_type, std::nullopt});
+        return one;
+    }
+    auto lists = dedu::gather_variables(cli.varbind, cli.varbind_file);
+    if (!lists) return std::unexpected(std::move(lists.error()));
+    if (lists->empty())
+        return std::unexpected(std::string("no variables to set: the -vbf file has none and no -vb is given"));
+    return lists;
+}
+
+std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVariable> given, const Cli& cli,
+                                                     dedu::MibCatalog* catalog) {
+    const bool mib_given = cli.mib.has_value();
+    const dedu::BuildRules rules{.program = program, .check_access = true, .type_problem_names_snmp_type = true};
+    Variables out;
+    for (dedu::GivenVariable& g : given) {
+        auto fail = [&](std::string_view message) { return std::unexpected(dedu::with_source(g.source, message)); };
+
+        auto oid = dedu::resolve_oid_argument(g.oid_text, mib_given, catalog);
+        if (!oid) return fail(oid.error());
+
+        auto earlier = std::find_if(out.list.begin(), out.list.end(), [&](const SetVariable& v) { return v.oid == *oid; });
+        if (earlier != out.list.end()) {
+            const std::string earlier_label = dedu::source_label(earlier->source);
+            out.list.erase(earlier);
+            drop_tied(out.value_warnings, *oid);
+            drop_tied(out.value_problems, *oid);
+            out.value_warnings.push_back(TiedText{std::nullopt,
+                                                  fmt::format("{} is given twice ({} and {}); the second value is sent",
+                                                              dotted(*oid), earlier_label,
+                                                              dedu::source_label(g.source))});
+        }
+
+        snmp::Value value;
+        std::vector<std::string> warnings;
+        std::vector<std::string> problems;
+        if (!catalog) {
+            if (cli.strict)
+                return std::unexpected(
+                    std::string("no MIB catalog was loaded, so the value cannot be checked; nothing sent (--strict)"));
+            auto built = dedu::value_from_keyword(g.value_type.value_or(dedu::ValueType::Str), g.value_text);
+            if (!built) return fail(built.error());
+            value = std::move(*built);
+        } else {
+            auto built = dedu::build_row_varbinds(*catalog, *oid, g.value_text, g.value_type, rules);
+            if (!built) return fail(built.error());
+            if (built->unchecked && cli.strict)
+                return fail(fmt::format(
+                    "no MIB definition for {}, so the value cannot be checked; nothing sent (--strict)", dotted(*oid)));
+            value = std::move(built->value);
+            warnings = std::move(built->warnings);
+            problems = std::move(built->problems);
+        }
+
+        if (std::holds_alternative<snmp::Counter64>(value) && cli.snmp_version == dedu::SnmpVersion::V1)
+            return fail("Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent");
+
+        for (std::string& w : warnings) out.value_warnings.push_back(TiedText{*oid, std::move(w)});
+        for (std::string& p : problems) out.value_problems.push_back(TiedText{*oid, std::move(p)});
+        out.list.push_back(SetVariable{std::move(*oid), std::move(value), std::move(g.source)});
+    }
+
+    if (cli.strict && !out.value_problems.empty()) {
+        std::string joined;
+        for (const TiedText& p : out.value_problems) {
+            if (!joined.empty()) joined += "; ";
+            joined += p.text;
+        }
+        return std::unexpected(fmt::format("{}; nothing sent (--strict)", joined));
+    }
+    return out;
+}
+
+std::vector<std::string> warning_texts(const Variables& variables) {
+    std::vector<std::string> texts;
+    for (const TiedText& w : variables.value_warnings) texts.push_back(w.text);
+    for (const TiedText& p : variables.value_problems) texts.push_back(p.text);
+    return texts;
+}
+
+std::string dry_run_text(const std::vector<SetVariable>& list, dedu::MibCatalog* catalog) {
+    if (!catalog) return "No MIB catalog was loaded. Nothing was sent (-d).\n";
+    std::string lines;
+    std::string descriptions;
+    for (const SetVariable& v : list) {
+        auto rendered = dedu::render_varbind(*catalog, v.oid, v.value);
+        const std::string name = rendered.name ? *rendered.name : dotted(v.oid);
+        if (!lines.empty()) lines += '\n';
+        lines += fmt::format("Would set {} = {}", name, rendered.value_text.line);
+        auto description = dedu::describe_object(*catalog, v.oid, v.value);
+        if (!descriptions.empty()) descriptions += "\n\n";
+        descriptions += description ? *description : fmt::format("No MIB details for {}.", name);
+    }
+    return fmt::format("{}\nNothing was sent (-d).\n\n{}\n", lines, descriptions);
+}
+
+}  // namespace oidpoke
