@@ -53,8 +53,6 @@ std::string plain_line(const RowPrinter& p, const snmp::VarBind& vb) {
 
 }  // namespace
 
-RowPrinter::~RowPrinter() { *self = nullptr; }
-
 std::string row_line(RowPrinter& p, const snmp::VarBind& vb) {
     if (!p.catalog) return plain_line(p, vb);
 
@@ -95,18 +93,11 @@ std::expected<void, std::string> print_row(RowPrinter& p, const snmp::VarBind& v
 std::expected<void, std::string> write_line(RowPrinter& p, std::string_view text) {
     if (p.failure) return std::unexpected(*p.failure);
     p.pending.append(text).push_back('\n');
-    if (!p.defer || p.pending.size() >= flush_size) return flush(p);
-    if (!p.flush_due) {
-        p.flush_due = true;
-        p.defer([self = p.self] {
-            if (RowPrinter* printer = *self) (void)flush(*printer);
-        });
-    }
+    if (p.pending.size() >= flush_size) return flush(p);
     return {};
 }
 
 std::expected<void, std::string> flush(RowPrinter& p) {
-    p.flush_due = false;
     if (p.failure) return std::unexpected(*p.failure);
     if (p.pending.empty()) return {};
     const bool written = p.out.write(p.pending);

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +23,6 @@ struct RowPrinter {
         : catalog(catalog), out(out), quiet(quiet), csv(csv), numeric(numeric) {}
     RowPrinter(const RowPrinter&) = delete;
     RowPrinter& operator=(const RowPrinter&) = delete;
-    ~RowPrinter();
 
     dedu::MibCatalog* catalog;  // with -m, when the catalog opened
     // Byte order of the names; filled only with a catalog.
@@ -36,17 +33,12 @@ struct RowPrinter {
     bool numeric;
     bool reader_closed = false;
 
-    // Lines of one answer are gathered and leave in one write: at the latest
-    // once the walk waits for its next answer (see `defer`), before anything
-    // goes to standard error, and at the end of the walk.
+    // The lines of one answer are gathered and leave in one write, before
+    // the walk sends its next request, before anything goes to standard
+    // error, and at the end (see flush).
     std::string pending;
     // The first failed write; every later line gives it again.
     std::optional<std::string> failure;
-    // Runs a callable once the walk next waits; none writes at once.
-    std::function<void(std::function<void()>)> defer;
-    bool flush_due = false;
-    // Lets a deferred flush see that the printer has gone.
-    std::shared_ptr<RowPrinter*> self = std::make_shared<RowPrinter*>(this);
 };
 
 // The line of one variable (the catalog's waiting warnings are written

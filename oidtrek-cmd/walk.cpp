@@ -5,8 +5,6 @@
 #include <utility>
 #include <variant>
 
-#include <asio/post.hpp>
-#include <asio/this_coro.hpp>
 #include <fmt/format.h>
 
 #include "dedu-zoz/session.hpp"
@@ -79,11 +77,18 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
     auto client = co_await dedu::connect(std::move(host), cli.port, timeout, std::move(options));
     if (!client) co_return std::unexpected(std::move(client.error()));
 
-    // 2. The printer; its lines leave in one write per answer, just after the
-    // walk has sent its next request.
+    // 2. The printer. The rows of one answer leave in one write just before
+    // the next request does; once output has failed, nothing more is sent.
     RowPrinter printer(catalog, out, cli.quiet, cli.csv, cli.numeric);
-    auto executor = co_await asio::this_coro::executor;
-    printer.defer = [executor](std::function<void()> work) { asio::post(executor, std::move(work)); };
+    client->before_send([&printer]() -> std::optional<std::string> {
+        auto written = flush(printer);
+        if (!written) return std::move(written.error());
+        return std::nullopt;
+    });
+    struct Unhook {
+        snmp::Client& client;
+        ~Unhook() { client.before_send({}); }
+    } unhook{*client};
 
     std::optional<std::string> walk_error;
     std::uint64_t gen_err_total = 0;
@@ -95,18 +100,24 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
         if (!written) walk_error = std::move(written.error());
     }
 
-    // 4. The variables.
+    // 4. The variables. A failed write of rows comes before the failure of
+    // any later request, whose sending it refused.
+    auto walked = [&printer](std::expected<dedu::WalkSummary, std::string> summary)
+        -> std::expected<dedu::WalkSummary, std::string> {
+        (void)flush(printer);
+        if (printer.failure) return std::unexpected(*printer.failure);
+        return summary;
+    };
     if (!walk_error) {
         dedu::OnVarbind on_varbind = [&printer](snmp::VarBind varbind) { return print_row(printer, varbind); };
         const std::string_view name = program;
+        snmp::Oid from = start;
         if (!stop) {
             const dedu::WalkEnd end = dedu::Subtree{start};
-            snmp::Oid from = start;
-            auto summary = co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind);
-            if (auto flushed = flush(printer); !flushed && !walk_error) walk_error = std::move(flushed.error());
+            auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
             if (!summary) {
-                if (!walk_error) walk_error = std::move(summary.error());
-            } else if (!walk_error) {
+                walk_error = std::move(summary.error());
+            } else {
                 gen_err_total = summary->gen_err_skips;
                 if (!summary->delivered) {
                     auto read = co_await read_start(*client, start, printer, summary->nothing_answered);
@@ -121,12 +132,10 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
             } else {
                 gen_err_total = *read;
                 const dedu::WalkEnd end = dedu::Through{*stop};
-                snmp::Oid from = start;
-                auto summary = co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind);
-                if (auto flushed = flush(printer); !flushed) walk_error = std::move(flushed.error());
+                auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
                 if (!summary) {
-                    if (!walk_error) walk_error = std::move(summary.error());
-                } else if (!walk_error) {
+                    walk_error = std::move(summary.error());
+                } else {
                     gen_err_total += summary->gen_err_skips;
                     if (summary->nothing_answered) {
                         dedu::warn_nothing_answered(program, start);
@@ -136,8 +145,8 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
             }
         }
     }
-    auto rows_written = flush(printer);
-    if (!rows_written && !walk_error) walk_error = std::move(rows_written.error());
+    (void)flush(printer);
+    if (printer.failure) walk_error = *printer.failure;
 
     // 6. The closing list of MIBs, also after a failed walk.
     std::optional<std::string> list_error;

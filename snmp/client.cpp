@@ -63,6 +63,7 @@ struct Client::Impl final : Transport {
     std::int32_t next_id = 1;
     bool busy = false;
     Bytes receive_buffer;
+    Client::BeforeSend before_send;
 
     const udp::endpoint& peer() const override { return peer_endpoint; }
     const std::string& peer_text() const override { return peer_name; }
@@ -75,6 +76,23 @@ struct Client::Impl final : Transport {
     }
 
     asio::awaitable<std::expected<void, Error>> send(std::span<const std::uint8_t> datagram) override {
+        if (before_send) {
+            if (auto refused = before_send())
+                co_return std::unexpected(Error::of_kind(ErrorKind::Configuration, std::move(*refused)));
+        }
+        // A datagram socket nearly always takes the datagram at once: try
+        // that first, and wait (with the send time limit) only when it would block.
+        {
+            asio::error_code ec;
+            if (!socket.non_blocking()) socket.non_blocking(true, ec);
+            if (!ec) {
+                socket.send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint, 0, ec);
+                if (!ec) co_return std::expected<void, Error>{};
+                if (ec != asio::error::would_block && ec != asio::error::try_again)
+                    co_return std::unexpected(Error::of_kind(
+                        ErrorKind::Transport, fmt::format("sending to {} failed: {}", peer_name, ec.message())));
+            }
+        }
         asio::steady_timer timer(socket.get_executor());
         timer.expires_after(settings.send_timeout);
         auto result = co_await (socket.async_send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint,
@@ -265,6 +283,8 @@ const udp::endpoint& Client::peer() const { return impl_->peer_endpoint; }
 const std::string& Client::peer_text() const { return impl_->peer_name; }
 std::size_t Client::max_oids_per_request() const { return impl_->settings.max_oids_per_request; }
 std::uint32_t Client::max_repetitions() const { return impl_->settings.max_repetitions; }
+
+void Client::before_send(BeforeSend hook) { impl_->before_send = std::move(hook); }
 
 asio::awaitable<std::expected<ReadResponse, Error>> Client::get(Oid oid) {
     std::vector<Oid> oids;

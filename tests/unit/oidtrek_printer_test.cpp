@@ -121,29 +121,17 @@ TEST_F(OidtrekPrinter, RawColumnIsThePlainText) {
     EXPECT_EQ(line_of(p, vb), ".1.3.6.1.2.1.2.2.1.6.2,IF-MIB::ifPhysAddress.2,STRING,00:1a:2b:3c:4d:5e,00 1A 2B 3C 4D 5E,IF-MIB");
 }
 
-TEST_F(OidtrekPrinter, WriteLineGathersUntilFlushed) {
+TEST_F(OidtrekPrinter, WriteLineGathersTheLinesOfOneAnswer) {
     RowPrinter p(nullptr, out_, false, false, false);
-    std::vector<std::function<void()>> deferred;
-    p.defer = [&](std::function<void()> f) { deferred.push_back(std::move(f)); };
     ASSERT_TRUE(oidtrek::write_line(p, "one").has_value());
-    ASSERT_TRUE(oidtrek::write_line(p, "two").has_value());
-    EXPECT_EQ(p.pending, "one\ntwo\n");
-    EXPECT_EQ(deferred.size(), 1u);  // one deferred write per gathering
+    ASSERT_TRUE(oidtrek::print_row(p, integer(if_oper_status_1, 1)).has_value());
+    EXPECT_EQ(p.pending, "one\n.1.3.6.1.2.1.2.2.1.8.1 = INTEGER: 1\n");
     p.pending.clear();  // nothing reaches the test's own output
-    deferred.front()();
-    EXPECT_FALSE(p.flush_due);
-}
-
-TEST_F(OidtrekPrinter, DeferredFlushOutlivingThePrinterDoesNothing) {
-    std::function<void()> later;
-    {
-        RowPrinter p(nullptr, out_, false, false, false);
-        p.defer = [&](std::function<void()> f) { later = std::move(f); };
-        ASSERT_TRUE(oidtrek::write_line(p, "x").has_value());
-        p.pending.clear();
-    }
-    ASSERT_TRUE(later);
-    later();
+    EXPECT_TRUE(oidtrek::flush(p).has_value());
+    // A failed write stays the answer of every later line.
+    p.failure = "failed to write output: test";
+    EXPECT_EQ(oidtrek::write_line(p, "two"), std::unexpected(std::string("failed to write output: test")));
+    EXPECT_EQ(p.pending, "");
 }
 
 }  // namespace
