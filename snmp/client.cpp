@@ -76,13 +76,19 @@ struct Client::Impl final : Transport {
     }
 
     asio::awaitable<std::expected<void, Error>> send(std::span<const std::uint8_t> datagram) override {
+        co_return co_await send_datagram(datagram, true);
+    }
+
+    // `at_once`: for a request whose answer is awaited next, hand the
+    // datagram over without a turn of the event loop when the socket takes it.
+    asio::awaitable<std::expected<void, Error>> send_datagram(std::span<const std::uint8_t> datagram, bool at_once) {
         if (before_send) {
             if (auto refused = before_send())
                 co_return std::unexpected(Error::of_kind(ErrorKind::Configuration, std::move(*refused)));
         }
         // A datagram socket nearly always takes the datagram at once: try
         // that first, and wait (with the send time limit) only when it would block.
-        {
+        if (at_once) {
             asio::error_code ec;
             if (!socket.non_blocking()) socket.non_blocking(true, ec);
             if (!ec) {
@@ -215,7 +221,7 @@ struct Client::Impl final : Transport {
         if (auto* p = std::get_if<Pdu>(&any)) p->request_id = next_request_id();
         auto outgoing = processor->encode(any);
         if (!outgoing) co_return std::unexpected(std::move(outgoing.error()));
-        if (auto sent = co_await send(outgoing->datagram); !sent)
+        if (auto sent = co_await send_datagram(outgoing->datagram, false); !sent)
             co_return std::unexpected(wrap(std::move(sent.error()), type));
         co_return std::expected<void, Error>{};
     }
