@@ -1,6 +1,7 @@
 #include "oidpoke-cmd/variables.hpp"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -44,14 +45,16 @@ std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVari
     const bool mib_given = cli.mib.has_value();
     const dedu::BuildRules rules{.program = program, .check_access = true, .type_problem_names_snmp_type = true};
     Variables out;
+    std::set<snmp::Oid> accepted;  // so that a long list is not searched once per variable
     for (dedu::GivenVariable& g : given) {
         auto fail = [&](std::string_view message) { return std::unexpected(dedu::with_source(g.source, message)); };
 
         auto oid = dedu::resolve_oid_argument(g.oid_text, mib_given, catalog);
         if (!oid) return fail(oid.error());
 
-        auto earlier = std::find_if(out.list.begin(), out.list.end(), [&](const SetVariable& v) { return v.oid == *oid; });
-        if (earlier != out.list.end()) {
+        if (!accepted.insert(*oid).second) {
+            auto earlier =
+                std::find_if(out.list.begin(), out.list.end(), [&](const SetVariable& v) { return v.oid == *oid; });
             const std::string earlier_label = dedu::source_label(earlier->source);
             out.list.erase(earlier);
             drop_tied(out.value_warnings, *oid);

@@ -255,7 +255,9 @@ std::vector<std::string> read_anomalies(bool next, const std::vector<Oid>& asked
     for (std::size_t i = 0; i < answer.size(); ++i) {
         const VarBind& vb = answer[i];
         const Oid* req = i < asked.size() ? &asked[i] : nullptr;
-        if (req && next && !(*req < vb.oid))
+        const bool end_of_view = std::holds_alternative<EndOfMibView>(vb.value);
+        // endOfMibView names the OID asked for; only another OID is amiss.
+        if (req && next && !end_of_view && !(*req < vb.oid))
             out.push_back(fmt::format("returned OID .{} is not greater than the requested .{}", dotted(vb.oid),
                                       dotted(*req)));
         if (req && !next && vb.oid != *req)
@@ -264,7 +266,7 @@ std::vector<std::string> read_anomalies(bool next, const std::vector<Oid>& asked
             out.push_back(fmt::format("noSuchObject at .{}", dotted(vb.oid)));
         if (std::holds_alternative<NoSuchInstance>(vb.value))
             out.push_back(fmt::format("noSuchInstance at .{}", dotted(vb.oid)));
-        if (std::holds_alternative<EndOfMibView>(vb.value) && req && vb.oid != *req)
+        if (end_of_view && req && vb.oid != *req)
             out.push_back(fmt::format("endOfMibView at .{} for the requested .{}", dotted(vb.oid), dotted(*req)));
     }
     return out;

@@ -229,19 +229,35 @@ std::expected<std::optional<LocalizedKeys>, std::string> localize_user(const Usm
     if (std::holds_alternative<std::monostate>(credentials)) return std::optional<LocalizedKeys>();
     LocalizedKeys keys;
     const SecretBuffer* auth_password = nullptr;
+    const AuthPrivCredentials* with_priv = std::get_if<AuthPrivCredentials>(&credentials);
     if (const auto* a = std::get_if<AuthCredentials>(&credentials)) {
         keys.auth = a->auth;
         auth_password = &a->auth_password;
     } else {
-        const auto& ap = std::get<AuthPrivCredentials>(credentials);
-        keys.auth = ap.auth;
-        auth_password = &ap.auth_password;
-        keys.priv = ap.priv;
-        auto pk = privacy_key(ap.auth, ap.priv, ap.priv_password.bytes(), engine_id);
+        keys.auth = with_priv->auth;
+        auth_password = &with_priv->auth_password;
+        keys.priv = with_priv->priv;
+    }
+    // Each password costs a megabyte of hashing; one password used for both
+    // keys (as is common) is hashed once.
+    auto auth_ku = password_to_key(keys.auth, auth_password->bytes());
+    if (!auth_ku) return std::unexpected(auth_ku.error());
+    if (with_priv) {
+        SecretBuffer own_ku;
+        std::span<const std::uint8_t> priv_ku = auth_ku->bytes();
+        if (!std::ranges::equal(with_priv->priv_password.bytes(), auth_password->bytes())) {
+            auto ku = password_to_key(keys.auth, with_priv->priv_password.bytes());
+            if (!ku) return std::unexpected(ku.error());
+            own_ku = std::move(*ku);
+            priv_ku = own_ku.bytes();
+        }
+        auto kul = localize_key(keys.auth, priv_ku, engine_id);
+        if (!kul) return std::unexpected(kul.error());
+        auto pk = extend_privacy_key(keys.auth, *keys.priv, kul->bytes(), engine_id);
         if (!pk) return std::unexpected(pk.error());
         keys.priv_key = std::move(*pk);
     }
-    auto ak = localized_key(keys.auth, auth_password->bytes(), engine_id);
+    auto ak = localize_key(keys.auth, auth_ku->bytes(), engine_id);
     if (!ak) return std::unexpected(ak.error());
     keys.auth_key = std::move(*ak);
     return std::optional<LocalizedKeys>(std::move(keys));

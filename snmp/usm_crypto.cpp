@@ -222,11 +222,19 @@ std::expected<SecretBuffer, std::string> password_to_key(AuthAlgorithm auth, Byt
     auto d = Digest::open(auth);
     if (!d) return std::unexpected(d.error());
     static constexpr std::size_t total = 1048576;
-    WipedArray<64> chunk;
-    std::size_t index = 0;
-    for (std::size_t count = 0; count < total; count += chunk.bytes.size()) {
-        for (auto& b : chunk.bytes) b = password[index++ % password.size()];
-        d->write(chunk.bytes);
+    static constexpr std::size_t write_size = 16384;
+    if (password.size() >= total) {
+        d->write(password.first(total));
+    } else {
+        // The password repeated over a whole number of copies, so every write
+        // starts at its first octet; hashed in large writes, not 64-octet ones.
+        const std::size_t copies = (write_size + password.size() - 1) / password.size();
+        SecretBuffer run = SecretBuffer::zeros(std::min(copies * password.size(), total));
+        std::memcpy(run.data(), password.data(), password.size());
+        for (std::size_t have = password.size(); have < run.size(); have *= 2)
+            std::memcpy(run.data() + have, run.data(), std::min(have, run.size() - have));
+        for (std::size_t done = 0; done < total; done += run.size())
+            d->write(run.bytes().first(std::min(run.size(), total - done)));
     }
     SecretBuffer ku = SecretBuffer::zeros(d->length());
     d->read(ku.bytes());

@@ -12,7 +12,10 @@
 #include <iterator>
 #include <system_error>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -76,6 +79,49 @@ std::uint64_t uptime_ms() {
     timespec ts{};
     ::clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+std::uint64_t system_time_100ns() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    // 1601-01-01 lies 11644473600 s before 1970-01-01.
+    const std::int64_t seconds = static_cast<std::int64_t>(ts.tv_sec) + 11644473600;
+    if (seconds < 0) return 0;
+    constexpr std::uint64_t per_second = 10000000;
+    if (static_cast<std::uint64_t>(seconds) > UINT64_MAX / per_second - 1) return UINT64_MAX;
+    return static_cast<std::uint64_t>(seconds) * per_second + static_cast<std::uint64_t>(ts.tv_nsec) / 100;
+}
+
+std::optional<std::string> host_name_file() {
+    auto text = read_file("/proc/sys/kernel/hostname");
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+std::optional<std::array<std::uint8_t, 4>> udp_local_ipv4(const std::array<std::uint8_t, 4>& remote,
+                                                          std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::array<std::uint8_t, 4>> result;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    any.sin_port = 0;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    std::memcpy(&peer.sin_addr.s_addr, remote.data(), 4);
+    peer.sin_port = htons(port);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 &&
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET) {
+        std::array<std::uint8_t, 4> octets{};
+        std::memcpy(octets.data(), &local.sin_addr.s_addr, 4);
+        result = octets;
+    }
+    ::close(fd);
+    return result;
 }
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {

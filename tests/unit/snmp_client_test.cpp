@@ -263,7 +263,7 @@ TEST_F(SnmpClient, GetNextReportsShapeAnomaliesWithTheAnswer) {
 }
 
 TEST(SnmpReadAnomalies, EndOfMibViewOnlyUnderAnotherOid) {
-    EXPECT_TRUE(snmp::read_anomalies(true, {sys_descr}, {{sys_descr, snmp::EndOfMibView{}}}).size() == 1);  // not greater
+    EXPECT_TRUE(snmp::read_anomalies(true, {sys_descr}, {{sys_descr, snmp::EndOfMibView{}}}).empty());  // end of view
     EXPECT_EQ(snmp::read_anomalies(true, {sys_descr}, {{sys_name, snmp::EndOfMibView{}}}),
               std::vector<std::string>{"endOfMibView at .1.3.6.1.2.1.1.5.0 for the requested .1.3.6.1.2.1.1.1.0"});
     EXPECT_TRUE(snmp::read_anomalies(false, {sys_descr}, {{sys_descr, snmp::EndOfMibView{}}}).empty());

@@ -73,6 +73,27 @@ TEST(UsmKeys, PasswordToKeyAndLocalization) {
     }
 }
 
+// The layout of the repeated password must not depend on how its length
+// falls against the write size: every length gives the hash of the first
+// megabyte of the password repeated, which a password of that megabyte itself
+// (or longer, cut there) hashes directly.
+TEST(UsmKeys, EveryPasswordLengthHashesTheRepeatedMegabyte) {
+    constexpr std::size_t megabyte = 1048576;
+    for (std::size_t length : {8u, 63u, 64u, 65u, 1000u, 65535u, 65536u, 65537u, 70001u, 600000u, 1048575u}) {
+        SCOPED_TRACE(length);
+        Bytes password(length);
+        for (std::size_t i = 0; i < length; ++i) password[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+        Bytes repeated(megabyte + 3);
+        for (std::size_t i = 0; i < repeated.size(); ++i) repeated[i] = password[i % length];
+        for (auto auth : {AuthAlgorithm::Md5, AuthAlgorithm::Sha256}) {
+            auto ku = usm::password_to_key(auth, password);
+            auto direct = usm::password_to_key(auth, repeated);
+            ASSERT_TRUE(ku && direct);
+            EXPECT_EQ(hex(ku->bytes()), hex(direct->bytes()));
+        }
+    }
+}
+
 TEST(UsmKeys, EmptyPasswordIsRefused) {
     auto ku = usm::password_to_key(AuthAlgorithm::Sha1, {});
     ASSERT_FALSE(ku);

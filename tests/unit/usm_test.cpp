@@ -281,4 +281,34 @@ TEST(SealAndOpen, PrivacyNeedsItsSaltState) {
     EXPECT_EQ(r.error(), "DES privacy needs a DES salt state");
 }
 
+// The user's keys are those of each password on its own, whether the two
+// passwords differ or are one (whose hashing is then shared).
+TEST(LocalizeUser, KeysOfEachPassword) {
+    const Bytes engine = hex("80001f8880e9630000d61ff449");
+    struct Case { const char* auth_password; const char* priv_password; snmp::PrivAlgorithm priv; };
+    const Case cases[] = {
+        {"auth-password", "priv-password", snmp::PrivAlgorithm::Aes128},
+        {"one-password", "one-password", snmp::PrivAlgorithm::Aes128},
+        {"one-password", "one-password", snmp::PrivAlgorithm::Des3},
+        {"one-password", "one-password", snmp::PrivAlgorithm::Aes256Reeder},
+        {"one-password", "one-password!", snmp::PrivAlgorithm::Aes256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.auth_password << " / " << c.priv_password << " priv " << int(c.priv));
+        const auto auth = snmp::AuthAlgorithm::Sha256;
+        const std::string_view auth_password(c.auth_password);
+        const std::string_view priv_password(c.priv_password);
+        snmp::UsmCredentials creds = snmp::AuthPrivCredentials{auth, snmp::SecretBuffer(auth_password), c.priv,
+                                                               snmp::SecretBuffer(priv_password)};
+        auto keys = usm::localize_user(creds, engine);
+        ASSERT_TRUE(keys && *keys);
+        auto bytes = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+        auto auth_key = usm::localized_key(auth, bytes(auth_password), engine);
+        auto priv_key = usm::privacy_key(auth, c.priv, bytes(priv_password), engine);
+        ASSERT_TRUE(auth_key && priv_key);
+        EXPECT_EQ(hex((*keys)->auth_key.bytes()), hex(auth_key->bytes()));
+        EXPECT_EQ(hex((*keys)->priv_key.bytes()), hex(priv_key->bytes()));
+    }
+}
+
 }  // namespace

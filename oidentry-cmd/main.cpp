@@ -1,0 +1,130 @@
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/oid_argument.hpp"
+#include "dedu-zoz/report.hpp"
+#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/tables.hpp"
+#include "dedu-zoz/write_result.hpp"
+#include "oidentry-cmd/cli.hpp"
+#include "oidentry-cmd/row.hpp"
+#include "oidentry-cmd/run.hpp"
+#include "snmp/oid.hpp"
+#include "snmp/runtime.hpp"
+#include "sys/sys.hpp"
+#include "sys/unicode.hpp"
+
+namespace {
+
+using oidentry::program;
+
+// Everything that needs no network, in its order; the first problem is a usage error.
+std::expected<oidentry::RowPlan, std::string> check_command_line(const oidentry::Cli& cli,
+                                                                  dedu::MibCatalog* catalog) {
+    if (sys::trim_white_space(cli.host).empty()) return std::unexpected(std::string("host is required"));
+    if (sys::trim_white_space(cli.oid).empty()) return std::unexpected(std::string("OID is required"));
+    if (cli.wait && !cli.add) return std::unexpected(std::string("-wait needs -add"));
+    if (cli.keep && !cli.wait) return std::unexpected(std::string("-keep needs -wait"));
+
+    auto table_oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
+    if (!table_oid) return std::unexpected(std::move(table_oid.error()));
+
+    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
+
+    oidentry::RowTarget target;
+    std::optional<dedu::TableRef> table;
+    if (catalog) table = dedu::table_for_oid(*catalog, *table_oid);
+    if (table) {
+        target.table = &*table;
+        target.entry = dedu::entry_oid(table->oid);
+        if (cli.row_status) {
+            target.row_status_column = *cli.row_status;
+        } else if (auto column = dedu::row_status_column(*table)) {
+            target.row_status_column = *column;
+        } else {
+            return std::unexpected(oidentry::no_row_status_message(*table));
+        }
+    } else {
+        target.entry = dedu::entry_oid(*table_oid);
+        if (!cli.row_status) {
+            if (catalog)
+                return std::unexpected(fmt::format(
+                    "the MIB catalog has no table at .{}; give its RowStatus column with -rs", snmp::dotted(*table_oid)));
+            if (cli.mib)
+                return std::unexpected(
+                    std::string("no MIB catalog was loaded; give the table's RowStatus column with -rs"));
+            return std::unexpected(std::string("-rs is required without -m: the number of the table's RowStatus column"));
+        }
+        target.row_status_column = *cli.row_status;
+    }
+
+    auto index = oidentry::row_index(cli.index, target.table, catalog);
+    if (!index) return std::unexpected(std::move(index.error()));
+    target.index = std::move(*index);
+
+    target.row_status_oid = oidentry::column_oid(target.entry, target.index, target.row_status_column);
+    if (auto checked = snmp::make_oid(target.row_status_oid); !checked)
+        return std::unexpected(oidentry::invalid_row_oid_message(target.row_status_oid, checked.error()));
+
+    return oidentry::plan_row(cli, catalog, target);
+}
+
+int run(std::vector<std::string> args) {
+    auto rewritten = dedu::rewrite_colon_options(std::move(args), oidentry::colon_table);
+    if (!rewritten) {
+        dedu::error_line(program, rewritten.error());
+        return dedu::exit_code(dedu::ExitStatus::Usage);
+    }
+
+    auto parsed = oidentry::parse_cli(*rewritten);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+    const oidentry::Cli& cli = std::get<oidentry::Cli>(parsed);
+
+    std::optional<dedu::MibCatalog> catalog;
+    if (cli.mib) {
+        auto opened = dedu::open_catalog(*cli.mib);
+        if (opened) catalog = std::move(*opened);
+        else dedu::warning_line(program, opened.error());
+    }
+    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+
+    auto plan = check_command_line(cli, cat);
+    dedu::print_warnings(program, cat);
+    if (!plan) {
+        dedu::error_line(program, plan.error());
+        return dedu::exit_code(dedu::ExitStatus::Usage);
+    }
+    for (const std::string& text : plan->warnings) dedu::warning_line(program, text);
+
+    if (cli.describe) {
+        std::string text = oidentry::dry_run_text(*plan, cli.host, cat);
+        dedu::print_warnings(program, cat);
+        return dedu::write_result(program, text + "\n", dedu::exit_code(dedu::ExitStatus::Success));
+    }
+
+    auto runtime = snmp::Runtime::create();
+    if (!runtime) {
+        dedu::error_line(program, fmt::format("failed to start runtime: {}", runtime.error()));
+        return dedu::exit_code(dedu::ExitStatus::Failure);
+    }
+    auto result = runtime->run(oidentry::run_row(std::move(*plan), cli, cat));
+    dedu::print_warnings(program, cat);
+
+    oidentry::RowResult outcome = result ? std::move(*result) : std::unexpected(std::move(result.error()));
+    if (!outcome) {
+        dedu::error_line(program, outcome.error());
+        return dedu::exit_code(dedu::ExitStatus::Failure);
+    }
+    if (!*outcome) return dedu::exit_code(dedu::ExitStatus::Success);
+    return dedu::write_result(program, **outcome + "\n", dedu::exit_code(dedu::ExitStatus::Success));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(sys::arguments(argc, argv)); }

@@ -1,0 +1,268 @@
+#include "oidentry-cmd/row.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/encode.hpp"
+#include "dedu-zoz/names.hpp"
+#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/render.hpp"
+#include "dedu-zoz/rows.hpp"
+#include "dedu-zoz/value_text.hpp"
+#include "dedu-zoz/variables.hpp"
+#include "snmp/oid.hpp"
+#include "sys/unicode.hpp"
+
+namespace oidentry {
+
+namespace {
+
+std::string table_name(const dedu::TableRef& table) {
+    return dedu::table_qualified_name(*table.module, table.table);
+}
+
+std::string join(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (const std::string& t : texts) {
+        if (!out.empty()) out += separator;
+        out += t;
+    }
+    return out;
+}
+
+// A text kept with the column it belongs to, so a repeat of that column can drop it.
+struct ColumnText {
+    std::optional<std::uint32_t> column;
+    std::string text;
+};
+
+void drop_column(std::vector<ColumnText>& texts, std::uint32_t column) {
+    std::erase_if(texts, [&](const ColumnText& t) { return t.column == column; });
+}
+
+snmp::VarBind row_status(const snmp::Oid& oid, std::int32_t value) {
+    return snmp::VarBind{oid, snmp::Value{snmp::Integer{value}}};
+}
+
+// The values, then the RowStatus binding, in one new list.
+std::vector<snmp::VarBind> collect_chain(const std::vector<snmp::VarBind>& values, snmp::VarBind status) {
+    std::vector<snmp::VarBind> set;
+    set.reserve(values.size() + 1);
+    set.insert(set.end(), values.begin(), values.end());
+    set.push_back(std::move(status));
+    return set;
+}
+
+std::string binding_text(const snmp::VarBind& vb, dedu::MibCatalog* catalog) {
+    if (!catalog) return dedu::varbind_line(vb.oid, vb.value);
+    auto rendered = dedu::render_varbind(*catalog, vb.oid, vb.value);
+    const std::string name = rendered.name ? *rendered.name : "." + snmp::dotted(vb.oid);
+    return fmt::format("{} = {}", name, rendered.value_text.line);
+}
+
+}  // namespace
+
+std::expected<std::uint32_t, std::string> column_number(std::string_view text, const dedu::TableRef* table) {
+    if (auto number = dedu::parse_decimal_u32(text)) {
+        if (*number == 0) return std::unexpected(std::string("column 0 does not exist; columns start at 1"));
+        return *number;
+    }
+    if (!table)
+        return std::unexpected(fmt::format(
+            "'{}' is not a column number; column names need the table in the MIB catalog (-m)", text));
+    for (const dedu::ColumnInfo& column : dedu::table_columns(*table))
+        if (column.name == text) return column.number;
+    return std::unexpected(fmt::format("{} has no column {}", table_name(*table), text));
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const std::string> texts,
+                                                                 const dedu::TableRef* table,
+                                                                 dedu::MibCatalog* catalog) {
+    std::vector<std::uint32_t> arcs;
+    if (table && catalog) {
+        const dedu::Table& record = table->module->info.tables[table->table];
+        if (texts.size() != record.x.size()) {
+            return std::unexpected(fmt::format("{} has {} INDEX part(s) ({}), but {} -i option(s) were given",
+                                               table_name(*table), record.x.size(),
+                                               join(dedu::index_names(*table), ", "), texts.size()));
+        }
+        std::optional<std::uint32_t> carried;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            dedu::IndexPartType type = dedu::index_part_type(*catalog, *table->module, record, k, carried);
+            auto part = dedu::encode_index_part(texts[k], type);
+            if (!part) return std::unexpected(std::move(part.error()));
+            carried.reset();
+            if (type.type_name && *type.type_name == "InetAddressType" && !part->empty()) carried = part->front();
+            dedu::append_arcs(arcs, *part);
+        }
+        return arcs;
+    }
+    if (texts.size() != 1)
+        return std::unexpected(std::string(
+            "without the table in the MIB catalog, give the index as one -i with its numbers, such as -i:1.4.10.0.0.1"));
+    std::string_view text = sys::trim_white_space(texts.front());
+    if (text.starts_with('.')) text.remove_prefix(1);
+    auto refuse = [&] {
+        return std::unexpected(fmt::format(
+            "-i '{}' is not an index as numbers, such as 1.4.10.0.0.1; names and addresses need the table in the "
+            "MIB catalog (-m)",
+            texts.front()));
+    };
+    if (text.empty()) return refuse();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', start);
+        const std::string_view part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        auto number = dedu::parse_decimal_u32(part);
+        if (!number) return refuse();
+        arcs.push_back(*number);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return arcs;
+}
+
+snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index,
+                     std::uint32_t column) {
+    snmp::Oid oid(entry.begin(), entry.end());
+    oid.push_back(column);
+    oid.insert(oid.end(), index.begin(), index.end());
+    return oid;
+}
+
+std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::span<const std::uint32_t> entry,
+                                          std::span<const std::uint32_t> index) {
+    std::vector<snmp::VarBind> out;
+    out.reserve(values.size());
+    for (ColumnValue& v : values) out.push_back(snmp::VarBind{column_oid(entry, index, v.column), std::move(v.value)});
+    return out;
+}
+
+std::string invalid_row_oid_message(const snmp::Oid& oid, std::string_view oid_error) {
+    return fmt::format("invalid row OID .{}: {}", snmp::dotted(oid), oid_error);
+}
+
+std::string no_row_status_message(const dedu::TableRef& table) {
+    return fmt::format(
+        "{} has no RowStatus column, so oidentry cannot add or delete its rows; use oidpoke to change it",
+        table_name(table));
+}
+
+std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* catalog, const RowTarget& target) {
+    RowPlan plan;
+    plan.row_status_oid = target.row_status_oid;
+    if (cli.remove) {
+        plan.sets.push_back({row_status(plan.row_status_oid, row_destroy)});
+        return plan;
+    }
+
+    auto entries = dedu::gather_variables(cli.varbind, cli.varbind_file);
+    if (!entries) return std::unexpected(std::move(entries.error()));
+
+    const dedu::BuildRules rules{.program = program, .check_access = true};
+    std::vector<ColumnValue> given;
+    std::vector<ColumnText> warnings;
+    std::vector<ColumnText> problems;
+    for (dedu::GivenVariable& entry : *entries) {
+        auto fail = [&](std::string_view message) {
+            return std::unexpected(dedu::with_source(entry.source, message));
+        };
+        auto column = column_number(entry.oid_text, target.table);
+        if (!column) return fail(column.error());
+        if (*column == target.row_status_column)
+            return fail(fmt::format("column {} is the RowStatus column, which oidentry sets itself", entry.oid_text));
+
+        auto earlier = std::find_if(given.begin(), given.end(), [&](const ColumnValue& v) { return v.column == *column; });
+        if (earlier != given.end()) {
+            const std::string earlier_label = dedu::varbind_source_text(earlier->source);
+            given.erase(earlier);
+            drop_column(warnings, *column);
+            drop_column(problems, *column);
+            warnings.push_back(ColumnText{std::nullopt,
+                                          fmt::format("column {} is given twice ({} and {}); the second value is sent",
+                                                      entry.oid_text, earlier_label,
+                                                      dedu::source_label(entry.source))});
+        }
+
+        snmp::Value value;
+        if (!catalog) {
+            auto built = dedu::value_from_keyword(entry.value_type.value_or(dedu::ValueType::Str), entry.value_text);
+            if (!built) return fail(built.error());
+            value = std::move(*built);
+        } else {
+            const snmp::Oid oid = column_oid(target.entry, target.index, *column);
+            auto built = dedu::build_row_varbinds(*catalog, oid, entry.value_text, entry.value_type, rules);
+            if (!built) return fail(built.error());
+            if (built->unchecked && cli.strict)
+                return fail(fmt::format(
+                    "no MIB definition for column {} of the table, so the value cannot be checked; nothing sent "
+                    "(--strict)",
+                    entry.oid_text));
+            value = std::move(built->value);
+            for (std::string& w : built->warnings) warnings.push_back(ColumnText{*column, std::move(w)});
+            for (std::string& p : built->problems) problems.push_back(ColumnText{*column, std::move(p)});
+        }
+        if (std::holds_alternative<snmp::Counter64>(value) && cli.snmp_version == dedu::SnmpVersion::V1)
+            return fail("Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent");
+        given.push_back(ColumnValue{*column, std::move(value), entry.source.value_or(dedu::VarbindSource{})});
+    }
+
+    for (ColumnText& w : warnings) plan.warnings.push_back(std::move(w.text));
+
+    if (target.table) {
+        const std::vector<std::string> index_names = dedu::index_names(*target.table);
+        for (const dedu::ColumnInfo& column : dedu::table_columns(*target.table)) {
+            if (!column.access || *column.access != "read-create") continue;
+            if (column.number == target.row_status_column) continue;
+            if (std::any_of(given.begin(), given.end(), [&](const ColumnValue& v) { return v.column == column.number; }))
+                continue;
+            if (std::find(index_names.begin(), index_names.end(), column.name) != index_names.end()) continue;
+            if (column.defval) {
+                plan.not_given.push_back(fmt::format("{} (DEFVAL {})", column.name, *column.defval));
+            } else {
+                plan.not_given.push_back(fmt::format("{} (no DEFVAL)", column.name));
+                problems.push_back(ColumnText{std::nullopt,
+                                              fmt::format("{}::{} is not given and has no DEFVAL; the agent may "
+                                                          "refuse the row",
+                                                          target.table->module->name, column.name)});
+            }
+        }
+    }
+
+    if (cli.strict && !problems.empty()) {
+        std::vector<std::string> texts;
+        for (const ColumnText& p : problems) texts.push_back(p.text);
+        return std::unexpected(fmt::format("{}; nothing sent (--strict)", join(texts, "; ")));
+    }
+    for (ColumnText& p : problems) plan.warnings.push_back(std::move(p.text));
+
+    const std::vector<snmp::VarBind> values = value_varbinds(std::move(given), target.entry, target.index);
+    if (cli.wait) {
+        plan.sets.push_back({row_status(plan.row_status_oid, row_create_and_wait)});
+        plan.sets.push_back(collect_chain(values, row_status(plan.row_status_oid, row_active)));
+    } else {
+        plan.sets.push_back(collect_chain(values, row_status(plan.row_status_oid, row_create_and_go)));
+    }
+    return plan;
+}
+
+std::string dry_run_text(const RowPlan& plan, std::string_view host, dedu::MibCatalog* catalog) {
+    const std::size_t n = plan.sets.size();
+    std::string text = fmt::format("Would send {} SET{} to {}:", n, n == 2 ? "s" : "", host);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (n == 2) text += fmt::format("\n  SET {}:", k + 1);
+        const std::string_view indent = n == 2 ? "    " : "  ";
+        for (const snmp::VarBind& vb : plan.sets[k]) text += fmt::format("\n{}{}", indent, binding_text(vb, catalog));
+    }
+    if (!plan.not_given.empty()) {
+        text += "\nNot given, so the agent or the DEFVAL decides:";
+        for (const std::string& t : plan.not_given) text += "\n  " + t;
+    }
+    text += "\nNothing was sent (-d).";
+    return text;
+}
+
+}  // namespace oidentry

@@ -1,0 +1,64 @@
+// The command line of oidnotify.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "argparse/argparse.hpp"
+#include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/option_values.hpp"
+#include "snmp/value.hpp"
+
+namespace oidnotify {
+
+inline constexpr std::string_view program = "oidnotify";
+
+struct Cli {
+    bool quiet = false;
+    std::string host;
+    std::uint16_t port = 162;
+    std::uint64_t timeout = 5;
+    dedu::SnmpVersion snmp_version = dedu::SnmpVersion::V1;
+    std::string community;
+    std::optional<snmp::Bytes> engine_id;
+    std::optional<std::string> security_name;
+    std::optional<dedu::AuthProtocol> auth_protocol;
+    std::optional<std::string> auth_password;
+    std::optional<dedu::PrivProtocol> priv_protocol;
+    std::optional<std::string> priv_password;
+    std::optional<std::string> context_name;
+    std::optional<snmp::Bytes> context_engine;
+    std::string trap_oid;
+    std::optional<std::string> enterprise_oid;
+    std::optional<std::string> var_oids;
+    std::optional<std::string> var_types;
+    std::optional<std::string> var_values;
+    std::optional<std::string> delimiter;
+    std::vector<std::string> varbind;
+    std::optional<std::string> varbind_file;
+    bool inform = false;
+    // Absent: no catalog; present without a folder: the program's own folder.
+    std::optional<std::optional<std::filesystem::path>> mib;
+    bool strict = false;
+};
+
+extern const std::array<dedu::ColonAlias, 25> colon_table;
+
+// The after-help text, 61 lines without a final line feed.
+extern const char* const after_help;
+
+argparse::Command cli_command();
+
+// A Cli, or the exit status after the parser's own output was written.
+std::variant<Cli, int> parse_cli(std::span<const std::string> args);
+// The same without writing, for tests.
+std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
+                                                      const argparse::Console& console);
+
+}  // namespace oidnotify

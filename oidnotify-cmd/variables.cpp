@@ -1,0 +1,161 @@
+#include "oidnotify-cmd/variables.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/encode.hpp"
+#include "dedu-zoz/rows.hpp"
+#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/oid_argument.hpp"
+#include "snmp/oid.hpp"
+#include "sys/unicode.hpp"
+
+namespace oidnotify {
+
+namespace {
+
+// An empty delimiter cuts between characters: one empty item before the
+// first, one after the last, and never inside a multi-byte character.
+std::vector<std::string> split_characters(std::string_view text) {
+    std::vector<std::string> items;
+    items.emplace_back();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t next = pos;
+        if (!sys::next_code_point(text, next)) next = pos + 1;  // a stray byte is one item
+        items.emplace_back(text.substr(pos, next - pos));
+        pos = next;
+    }
+    items.emplace_back();
+    return items;
+}
+
+std::string count_text(std::size_t count, std::string_view word) {
+    if (count == 1) return fmt::format("1 {}", word);
+    return fmt::format("{} {}s", count, word);
+}
+
+}  // namespace
+
+std::vector<std::string> split_list(const Cli& cli, std::string_view text) {
+    if (!cli.delimiter) return {std::string(text)};
+    const std::string& del = *cli.delimiter;
+    if (del.empty()) return split_characters(text);
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found = text.find(del, start);
+        if (found == std::string_view::npos) break;
+        items.emplace_back(text.substr(start, found - start));
+        start = found + del.size();
+    }
+    items.emplace_back(text.substr(start));
+    return items;
+}
+
+std::expected<std::vector<NotificationVariable>, std::string> list_variables(const Cli& cli,
+                                                                             std::string_view var_oids) {
+    const auto oids = split_list(cli, var_oids);
+    const auto values = split_list(cli, cli.var_values.value_or(""));
+    std::optional<std::vector<dedu::ValueType>> types;
+    if (cli.var_types) {
+        types.emplace();
+        for (const auto& item : split_list(cli, *cli.var_types)) {
+            auto type = dedu::parse_value_type(item);
+            if (!type) return std::unexpected(std::move(type.error()));
+            types->push_back(*type);
+        }
+    }
+    if (values.size() != oids.size() || (types && types->size() != oids.size())) {
+        const std::string type_part = types ? fmt::format(", -vtp {}", count_text(types->size(), "type")) : "";
+        return std::unexpected(fmt::format("-vid has {}{} and -val {}; give one of each per variable, split at '{}'",
+                                           count_text(oids.size(), "OID"), type_part,
+                                           count_text(values.size(), "value"), cli.delimiter.value_or("")));
+    }
+    std::vector<NotificationVariable> out;
+    out.reserve(oids.size());
+    for (std::size_t i = 0; i < oids.size(); ++i) {
+        NotificationVariable v;
+        v.oid_text = oids[i];
+        v.value_text = values[i];
+        if (types) v.value_type = (*types)[i];
+        v.origin = ListItem{i + 1, oids.size()};
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+std::string origin_text(const VariableOrigin& origin) {
+    if (const auto* item = std::get_if<ListItem>(&origin)) return fmt::format("item {} of -vid", item->number);
+    return dedu::source_label(std::get<dedu::VarbindSource>(origin));
+}
+
+std::string prefix_origin(const VariableOrigin& origin, std::string_view message) {
+    if (const auto* item = std::get_if<ListItem>(&origin)) {
+        if (item->count == 1) return std::string(message);
+        return fmt::format("{}: {}", origin_text(origin), message);
+    }
+    return dedu::with_source(std::get<dedu::VarbindSource>(origin), message);
+}
+
+std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli, dedu::MibCatalog* catalog) {
+    std::vector<NotificationVariable> given;
+    if (cli.var_oids) {
+        auto listed = list_variables(cli, *cli.var_oids);
+        if (!listed) return std::unexpected(std::move(listed.error()));
+        given = std::move(*listed);
+    } else {
+        auto lines = dedu::gather_variables(cli.varbind, cli.varbind_file);
+        if (!lines) return std::unexpected(std::move(lines.error()));
+        for (auto& line : *lines)
+            given.push_back({std::move(line.oid_text), std::move(line.value_text), line.value_type,
+                             line.source.value_or(dedu::VarbindSource{})});
+    }
+
+    const bool mib_given = cli.mib.has_value();
+    CollectedVariables out;
+    for (auto& v : given) {
+        auto oid = dedu::resolve_oid_argument(v.oid_text, mib_given, catalog);
+        if (!oid) return std::unexpected(prefix_origin(v.origin, oid.error()));
+
+        auto earlier = std::find_if(out.variables.begin(), out.variables.end(),
+                                    [&](const TypedVariable& t) { return t.oid == *oid; });
+        if (earlier != out.variables.end()) {
+            std::string note = fmt::format(".{} is given twice ({} and {}); the second value is sent",
+                                           snmp::dotted(*oid), origin_text(earlier->origin), origin_text(v.origin));
+            out.variables.erase(earlier);
+            std::erase_if(out.notes, [&](const auto& n) { return n.first && *n.first == *oid; });
+            out.notes.emplace_back(std::nullopt, std::move(note));
+        }
+
+        snmp::Value value;
+        if (!catalog) {
+            auto typed = dedu::value_from_keyword(v.value_type.value_or(dedu::ValueType::Str), v.value_text);
+            if (!typed) return std::unexpected(prefix_origin(v.origin, typed.error()));
+            value = std::move(*typed);
+        } else {
+            // A trap carries read-only objects, so access is not checked.
+            auto built = dedu::build_row_varbinds(*catalog, *oid, v.value_text, v.value_type,
+                                                  dedu::BuildRules{.program = "oidnotify", .check_access = false});
+            if (!built) return std::unexpected(prefix_origin(v.origin, built.error()));
+            if (cli.strict && built->unchecked)
+                return std::unexpected(prefix_origin(
+                    v.origin, fmt::format("no MIB definition for .{}, so the value cannot be checked; nothing sent "
+                                          "(--strict)",
+                                          snmp::dotted(*oid))));
+            for (auto& w : built->warnings) out.notes.emplace_back(*oid, std::move(w));
+            for (auto& p : built->problems) out.notes.emplace_back(*oid, std::move(p));
+            value = std::move(built->value);
+        }
+
+        if (cli.snmp_version == dedu::SnmpVersion::V1 && std::holds_alternative<snmp::Counter64>(value))
+            return std::unexpected(
+                prefix_origin(v.origin, "Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent"));
+
+        out.variables.push_back({std::move(*oid), std::move(value), std::move(v.origin)});
+    }
+    return out;
+}
+
+}  // namespace oidnotify
