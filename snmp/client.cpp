@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "snmp/oid.hpp"
+#include "snmp/resolve.hpp"
 #include "sys/sys.hpp"
 
 namespace snmp {
@@ -31,17 +32,9 @@ std::string endpoint_text(const udp::endpoint& ep) {
     return fmt::format("{}:{}", ep.address().to_string(), ep.port());
 }
 
-std::string target_text(const std::string& host, std::uint16_t port) {
-    bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
-    if (!bracketed && host.find(':') != std::string::npos) return fmt::format("[{}]:{}", host, port);
-    return fmt::format("{}:{}", host, port);
-}
-
 std::int32_t random_start() {
-    std::array<std::uint8_t, 4> b{};
-    std::uint32_t r = 0;
-    if (sys::random_bytes(b)) r = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-    else r = static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
+    auto random = sys::random_u32();
+    std::uint32_t r = random ? *random : static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
     // Leave room to count up before the ids wrap.
     return static_cast<std::int32_t>(r % 0x40000000u) + 1;
 }
@@ -393,39 +386,22 @@ asio::awaitable<std::expected<Client, Error>> build_client(ClientSettings settin
     if (!ec) {
         peer = udp::endpoint(literal, settings.port);
     } else {
-        // The lookup runs on the resolver's own thread. It is shared with its
-        // completion handler, so it may be abandoned at the time limit.
-        struct Lookup {
-            explicit Lookup(asio::any_io_executor e) : resolver(e), signal(e) {}
-            udp::resolver resolver;
-            asio::steady_timer signal;
-            bool done = false;
-            asio::error_code ec;
-            udp::resolver::results_type results;
-        };
-        auto lookup = std::make_shared<Lookup>(ex);
-        if (settings.construction_timeout) lookup->signal.expires_at(started + *settings.construction_timeout);
-        else lookup->signal.expires_at(Clock::time_point::max());
-        lookup->resolver.async_resolve(bare, std::to_string(settings.port), udp::resolver::numeric_service,
-                                       [lookup](const asio::error_code& e, udp::resolver::results_type r) {
-                                           lookup->done = true;
-                                           lookup->ec = e;
-                                           lookup->results = std::move(r);
-                                           lookup->signal.cancel();
-                                       });
-        co_await lookup->signal.async_wait(use_tuple);
-        if (!lookup->done)
+        const auto deadline = settings.construction_timeout ? started + *settings.construction_timeout
+                                                            : Clock::time_point::max();
+        std::string service = std::to_string(settings.port);
+        auto found = co_await resolve_until(bare, std::move(service), deadline);
+        if (found.timed_out)
             co_return std::unexpected(Error::of_kind(
                 ErrorKind::Construction,
                 fmt::format("construction timed out during address resolution after {} for {}",
                             format_duration(*settings.construction_timeout), target)));
-        if (lookup->ec)
+        if (found.error)
             co_return std::unexpected(Error::of_kind(
-                ErrorKind::Resolution, fmt::format("could not resolve address '{}': {}", target, lookup->ec.message())));
-        if (lookup->results.empty())
+                ErrorKind::Resolution, fmt::format("could not resolve address '{}': {}", target, found.error.message())));
+        if (found.endpoints.empty())
             co_return std::unexpected(
                 Error::of_kind(ErrorKind::Resolution, fmt::format("could not resolve address '{}'", target)));
-        peer = lookup->results.begin()->endpoint();
+        peer = found.endpoints.front();
     }
 
     auto impl = std::make_unique<Client::Impl>(ex, std::move(settings));
