@@ -4,9 +4,6 @@
 # folder of links (so /usr/include itself never reaches the cross compiler).
 
 add_compile_definitions(_WIN32_WINNT=0x0A00)
-# mingw's g++ 12 flags the sized delete of Asio's coroutine frames as
-# mismatched (a false positive that the Linux g++ 12 does not give).
-add_compile_options(-Wno-mismatched-new-delete)
 
 # Static archives only (the platform module puts .dll.a first); the
 # executables then run without any DLL beside them, under Wine as they are.

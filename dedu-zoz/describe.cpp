@@ -14,6 +14,7 @@
 #include "dedu-zoz/inet_text.hpp"
 #include "dedu-zoz/render.hpp"
 #include "dedu-zoz/tables.hpp"
+#include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
 
 namespace dedu {
@@ -33,11 +34,7 @@ void add_line(std::vector<std::string>& lines, std::string_view label, std::stri
     lines.push_back(fmt::format("  {:<11} {}", label, value));
 }
 
-std::string dotted(std::span<const std::uint32_t> arcs) {
-    std::string out;
-    for (auto arc : arcs) fmt::format_to(std::back_inserter(out), ".{}", arc);
-    return out;
-}
+std::string dotted(std::span<const std::uint32_t> arcs) { return arcs.empty() ? std::string() : "." + snmp::dotted(arcs); }
 
 std::string syntax_text(const std::optional<std::string>& s, const std::optional<std::string>& t) {
     if (s && t && *t != *s) return fmt::format("{} ({})", *s, *t);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
 
 namespace dedu {
@@ -220,12 +221,6 @@ void arcs_to_texts(std::vector<std::string>& texts, const std::vector<std::uint3
     for (auto arc : arcs) texts.push_back(fmt::format("{}", arc));
 }
 
-std::string oid_text(const snmp::Oid& oid) {
-    if (oid.empty()) return ".";
-    std::string out;
-    out.reserve(oid.size() * 4);
-    for (auto arc : oid) fmt::format_to(std::back_inserter(out), ".{}", arc);
-    return out;
-}
+std::string oid_text(const snmp::Oid& oid) { return "." + snmp::dotted(oid); }
 
 }  // namespace dedu

@@ -9,6 +9,7 @@
 
 #include "dedu-zoz/inet_text.hpp"
 #include "dedu-zoz/parse.hpp"
+#include "snmp/oid.hpp"
 
 namespace dedu {
 
@@ -23,16 +24,6 @@ bool is_exactly(const std::optional<std::string>& text, std::string_view expecte
 std::optional<std::uint64_t> fixed_size(const TypeDetails& details) {
     if (details.z.size() != 1 || details.z[0].find("..") != std::string::npos) return std::nullopt;
     return parse_decimal_u64(details.z[0]);
-}
-
-std::string dotted_arcs(Arcs arcs) {
-    std::string out;
-    out.reserve(arcs.size() * 4);
-    for (std::size_t k = 0; k < arcs.size(); ++k) {
-        if (k) out.push_back('.');
-        fmt::format_to(std::back_inserter(out), "{}", arcs[k]);
-    }
-    return out;
 }
 
 std::optional<std::string> ipv4_from_arcs(Arcs arcs) {
@@ -224,9 +215,9 @@ std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool
     }
     if (base == "OCTET STRING" || base == "Opaque") return decode_string_part(type, implied, inet_address_type, arcs);
     if (base == "OBJECT IDENTIFIER") {
-        if (implied) return DecodedIndexPart{dotted_arcs(arcs), arcs.size()};
+        if (implied) return DecodedIndexPart{snmp::dotted(arcs), arcs.size()};
         if (arcs.empty() || arcs[0] >= arcs.size()) return std::nullopt;
-        return DecodedIndexPart{dotted_arcs(arcs.subspan(1, arcs[0])), static_cast<std::size_t>(arcs[0]) + 1};
+        return DecodedIndexPart{snmp::dotted(arcs.subspan(1, arcs[0])), static_cast<std::size_t>(arcs[0]) + 1};
     }
     if (arcs.empty()) return std::nullopt;
     for (const Label& label : type.details.e) {
@@ -298,7 +289,7 @@ RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_
 }
 
 std::string varbind_line(std::span<const std::uint32_t> oid, const snmp::Value& value) {
-    return fmt::format(".{} = {}", dotted_arcs(oid), plain_value_text(value).line);
+    return fmt::format(".{} = {}", snmp::dotted(oid), plain_value_text(value).line);
 }
 
 }  // namespace dedu

@@ -16,6 +16,7 @@
 #include <fmt/ranges.h>
 
 #include "snmp/engine.hpp"
+#include "snmp/resolve.hpp"
 #include "sys/sys.hpp"
 
 namespace dedu {
@@ -154,21 +155,14 @@ void wipe_security_settings(SecuritySettings settings) {
     }
 }
 
-std::string target_text(std::string_view host, std::uint16_t port) {
-    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
-    if (!bracketed && host.find(':') != std::string_view::npos) return fmt::format("[{}]:{}", host, port);
-    return fmt::format("{}:{}", host, port);
-}
-
 std::expected<std::shared_ptr<snmp::DesSaltState>, std::string> des_sender_state() {
     // The one process-wide value: published once, then only read.
     static std::atomic<std::shared_ptr<snmp::DesSaltState>> state;
     if (auto existing = state.load()) return existing;
 
-    std::array<std::uint8_t, 4> r{};
-    if (auto ok = sys::random_bytes(r); !ok) return std::unexpected(fmt::format("failed to get random DES salt: {}", ok.error()));
-    std::uint32_t n = (std::uint32_t{r[0]} << 24) | (std::uint32_t{r[1]} << 16) | (std::uint32_t{r[2]} << 8) | r[3];
-    auto fresh = std::make_shared<snmp::DesSaltState>(n % 2147483646u + 2u);
+    auto n = sys::random_u32();
+    if (!n) return std::unexpected(fmt::format("failed to get random DES salt: {}", n.error()));
+    auto fresh = std::make_shared<snmp::DesSaltState>(*n % 2147483646u + 2u);
 
     std::shared_ptr<snmp::DesSaltState> expected;
     if (state.compare_exchange_strong(expected, fresh)) return fresh;
@@ -219,32 +213,10 @@ asio::awaitable<std::expected<std::vector<udp::endpoint>, std::string>> resolve_
         if (err == std::errc() && end == port.data() + port.size() && number <= 65535)
             co_return std::vector<udp::endpoint>{udp::endpoint(literal, static_cast<std::uint16_t>(number))};
     }
-    // The lookup runs on the resolver's own thread and shares its state with
-    // the completion handler, so it can be abandoned at the deadline.
-    struct Lookup {
-        explicit Lookup(asio::any_io_executor e) : resolver(e), signal(e) {}
-        udp::resolver resolver;
-        asio::steady_timer signal;
-        bool done = false;
-        asio::error_code ec;
-        udp::resolver::results_type results;
-    };
-    auto ex = co_await asio::this_coro::executor;
-    auto lookup = std::make_shared<Lookup>(ex);
-    lookup->signal.expires_at(deadline);
-    lookup->resolver.async_resolve(host, port, udp::resolver::numeric_service,
-                                   [lookup](const asio::error_code& e, udp::resolver::results_type r) {
-                                       lookup->done = true;
-                                       lookup->ec = e;
-                                       lookup->results = std::move(r);
-                                       lookup->signal.cancel();
-                                   });
-    co_await lookup->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-    if (!lookup->done) co_return std::unexpected(fmt::format("failed to resolve {}: timeout after {} s", target, timeout.count()));
-    if (lookup->ec) co_return std::unexpected(fmt::format("failed to resolve {}: {}", target, lookup->ec.message()));
-    std::vector<udp::endpoint> out;
-    for (const auto& entry : lookup->results) out.push_back(entry.endpoint());
-    co_return out;
+    auto found = co_await snmp::resolve_until(std::move(host), std::move(port), deadline);
+    if (found.timed_out) co_return std::unexpected(fmt::format("failed to resolve {}: timeout after {} s", target, timeout.count()));
+    if (found.error) co_return std::unexpected(fmt::format("failed to resolve {}: {}", target, found.error.message()));
+    co_return std::move(found.endpoints);
 }
 
 }  // namespace

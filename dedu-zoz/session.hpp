@@ -14,6 +14,7 @@
 
 #include "dedu-zoz/option_values.hpp"
 #include "snmp/client.hpp"
+#include "snmp/resolve.hpp"
 #include "snmp/security.hpp"
 
 namespace snmp {
@@ -66,7 +67,7 @@ void wipe_secret(snmp::SecretBuffer buffer);
 void wipe_security_settings(SecuritySettings settings);
 
 // "{}:{}", or "[{}]:{}" for a host holding ":" that is not already bracketed.
-std::string target_text(std::string_view host, std::uint16_t port);
+using snmp::target_text;
 
 // The process-wide DES salt state, made on first use from 4 random octets.
 std::expected<std::shared_ptr<snmp::DesSaltState>, std::string> des_sender_state();

@@ -5,16 +5,15 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/frame.hpp"
 #include "dedu-zoz/mibs.hpp"
 #include "dedu-zoz/names.hpp"
+#include "dedu-zoz/output.hpp"
 #include "dedu-zoz/parse.hpp"
 #include "dedu-zoz/report.hpp"
 #include "dedu-zoz/session.hpp"
 #include "oidpeek-cmd/cli.hpp"
 #include "oidpeek-cmd/session.hpp"
-#include "snmp/runtime.hpp"
-#include "sys/sys.hpp"
 #include "sys/unicode.hpp"
 
 namespace {
@@ -59,46 +58,30 @@ std::expected<snmp::Oid, std::string> check_command_line(const oidpeek::Cli& cli
 }
 
 int run(std::vector<std::string> args) {
-    auto rewritten = dedu::rewrite_colon_options(std::move(args), oidpeek::colon_table);
-    if (!rewritten) {
-        dedu::error_line(program, rewritten.error());
-        return dedu::exit_code(dedu::ExitStatus::Usage);
-    }
+    auto rewritten = dedu::rewrite_arguments(program, std::move(args), oidpeek::colon_table);
+    if (!rewritten) return rewritten.error();
 
     auto parsed = oidpeek::parse_cli(*rewritten);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const oidpeek::Cli& cli = std::get<oidpeek::Cli>(parsed);
 
-    std::optional<dedu::MibCatalog> catalog;
-    if (cli.mib) {
-        auto opened = dedu::open_catalog(*cli.mib);
-        if (opened) catalog = std::move(*opened);
-        else dedu::warning_line(program, opened.error());
-    }
+    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
     dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
 
     auto oid = check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
-    if (!oid) {
-        dedu::error_line(program, oid.error());
-        return dedu::exit_code(dedu::ExitStatus::Usage);
-    }
+    if (!oid) return dedu::usage_error(program, oid.error());
 
-    auto runtime = snmp::Runtime::create();
-    if (!runtime) {
-        dedu::error_line(program, fmt::format("failed to start runtime: {}", runtime.error()));
-        return dedu::exit_code(dedu::ExitStatus::Failure);
-    }
-    auto result = runtime->run(oidpeek::read_variable(std::move(*oid), cli, cat));
+    // Lives until the end, so its shutdown follows the output.
+    auto runtime = dedu::start_runtime();
+    if (!runtime) return dedu::run_error(program, runtime.error());
+    auto outcome = dedu::run_operation(*runtime, oidpeek::read_variable(std::move(*oid), cli, cat));
     dedu::print_warnings(program, cat);
 
-    std::expected<oidpeek::ReadOutcome, std::string> outcome =
-        result ? std::move(*result) : std::unexpected(std::move(result.error()));
-    if (!outcome) {
-        dedu::error_line(program, outcome.error());
-        return dedu::exit_code(dedu::ExitStatus::Failure);
+    if (!outcome) return dedu::run_error(program, outcome.error());
+    if (!outcome->text.empty()) {
+        if (auto failed = dedu::write_result_line(outcome->text)) return dedu::run_error(program, *failed);
     }
-    if (!outcome->text.empty()) sys::out(outcome->text + "\n");
     if (!outcome->problem) return dedu::exit_code(dedu::ExitStatus::Success);
     if (cli.quiet) dedu::error_line(program, *outcome->problem);
     return dedu::exit_code(dedu::ExitStatus::Failure);
@@ -106,4 +89,4 @@ int run(std::vector<std::string> args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(sys::arguments(argc, argv)); }
+int main(int argc, char** argv) { return run(dedu::program_arguments(argc, argv)); }

@@ -10,28 +10,19 @@
 #include "dedu-zoz/session.hpp"
 #include "dedu-zoz/value_text.hpp"
 #include "snmp/client.hpp"
+#include "snmp/oid.hpp"
 
 namespace oidpeek {
-
-namespace {
-
-std::string numeric_oid(const snmp::Oid& oid) {
-    // The template's dot makes the printed form; an OID of no arcs stays ".".
-    std::string text = dedu::oid_text(oid);
-    return text == "." ? std::string() : text.substr(1);
-}
-
-}  // namespace
 
 ReadOutcome outcome_for(const snmp::VarBind& vb, const Cli& cli, dedu::MibCatalog* catalog) {
     ReadOutcome out;
     if (snmp::is_exception(vb.value)) {
-        out.problem = fmt::format("{}: .{}", dedu::plain_value_text(vb.value).value, numeric_oid(vb.oid));
+        out.problem = fmt::format("{}: .{}", dedu::plain_value_text(vb.value).value, snmp::dotted(vb.oid));
         if (cli.quiet) return out;
     }
     if (!catalog) {
         auto text = dedu::plain_value_text(vb.value);
-        out.text = cli.quiet ? text.value : fmt::format(".{} = {}", numeric_oid(vb.oid), text.line);
+        out.text = cli.quiet ? text.value : fmt::format(".{} = {}", snmp::dotted(vb.oid), text.line);
         return out;
     }
     auto rendered = dedu::render_varbind(*catalog, vb.oid, vb.value);
@@ -42,7 +33,7 @@ ReadOutcome outcome_for(const snmp::VarBind& vb, const Cli& cli, dedu::MibCatalo
     if (rendered.name)
         out.text = fmt::format("{} = {}", *rendered.name, rendered.value_text.line);
     else
-        out.text = fmt::format(".{} = {}\nMIB: {}", numeric_oid(vb.oid), rendered.value_text.line,
+        out.text = fmt::format(".{} = {}\nMIB: {}", snmp::dotted(vb.oid), rendered.value_text.line,
                                rendered.module.value_or("unknown"));
     if (cli.describe) dedu::append_description(out.text, *catalog, vb.oid, vb.value);
     return out;

@@ -71,9 +71,10 @@ int run(std::vector<std::string> args) {
     for (const std::string& text : oidpoke::warning_texts(*variables)) dedu::warning_line(program, text);
 
     if (cli.describe) {
-        std::string text = oidpoke::dry_run_text(variables->list, cat);
-        dedu::print_warnings(program, cat);
-        return dedu::write_result(program, text, dedu::exit_code(dedu::ExitStatus::Success));
+        const std::string text = oidpoke::dry_run_text(variables->list, cat);
+        const int status = dedu::write_result(program, text, dedu::exit_code(dedu::ExitStatus::Success));
+        dedu::print_warnings(program, cat);  // module files first needed by the dry run
+        return status;
     }
 
     std::vector<snmp::VarBind> varbinds;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "snmp/oid.hpp"
+#include "snmp/resolve.hpp"
 #include "sys/sys.hpp"
 
 namespace snmp {
@@ -31,17 +32,9 @@ std::string endpoint_text(const udp::endpoint& ep) {
     return fmt::format("{}:{}", ep.address().to_string(), ep.port());
 }
 
-std::string target_text(const std::string& host, std::uint16_t port) {
-    bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
-    if (!bracketed && host.find(':') != std::string::npos) return fmt::format("[{}]:{}", host, port);
-    return fmt::format("{}:{}", host, port);
-}
-
 std::int32_t random_start() {
-    std::array<std::uint8_t, 4> b{};
-    std::uint32_t r = 0;
-    if (sys::random_bytes(b)) r = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-    else r = static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
+    auto random = sys::random_u32();
+    std::uint32_t r = random ? *random : static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
     // Leave room to count up before the ids wrap.
     return static_cast<std::int32_t>(r % 0x40000000u) + 1;
 }
@@ -70,6 +63,7 @@ struct Client::Impl final : Transport {
     std::int32_t next_id = 1;
     bool busy = false;
     Bytes receive_buffer;
+    Client::BeforeSend before_send;
 
     const udp::endpoint& peer() const override { return peer_endpoint; }
     const std::string& peer_text() const override { return peer_name; }
@@ -82,6 +76,29 @@ struct Client::Impl final : Transport {
     }
 
     asio::awaitable<std::expected<void, Error>> send(std::span<const std::uint8_t> datagram) override {
+        co_return co_await send_datagram(datagram, true);
+    }
+
+    // `at_once`: for a request whose answer is awaited next, hand the
+    // datagram over without a turn of the event loop when the socket takes it.
+    asio::awaitable<std::expected<void, Error>> send_datagram(std::span<const std::uint8_t> datagram, bool at_once) {
+        if (before_send) {
+            if (auto refused = before_send())
+                co_return std::unexpected(Error::of_kind(ErrorKind::Configuration, std::move(*refused)));
+        }
+        // A datagram socket nearly always takes the datagram at once: try
+        // that first, and wait (with the send time limit) only when it would block.
+        if (at_once) {
+            asio::error_code ec;
+            if (!socket.non_blocking()) socket.non_blocking(true, ec);
+            if (!ec) {
+                socket.send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint, 0, ec);
+                if (!ec) co_return std::expected<void, Error>{};
+                if (ec != asio::error::would_block && ec != asio::error::try_again)
+                    co_return std::unexpected(Error::of_kind(
+                        ErrorKind::Transport, fmt::format("sending to {} failed: {}", peer_name, ec.message())));
+            }
+        }
         asio::steady_timer timer(socket.get_executor());
         timer.expires_after(settings.send_timeout);
         auto result = co_await (socket.async_send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint,
@@ -204,7 +221,7 @@ struct Client::Impl final : Transport {
         if (auto* p = std::get_if<Pdu>(&any)) p->request_id = next_request_id();
         auto outgoing = processor->encode(any);
         if (!outgoing) co_return std::unexpected(std::move(outgoing.error()));
-        if (auto sent = co_await send(outgoing->datagram); !sent)
+        if (auto sent = co_await send_datagram(outgoing->datagram, false); !sent)
             co_return std::unexpected(wrap(std::move(sent.error()), type));
         co_return std::expected<void, Error>{};
     }
@@ -274,6 +291,8 @@ const udp::endpoint& Client::peer() const { return impl_->peer_endpoint; }
 const std::string& Client::peer_text() const { return impl_->peer_name; }
 std::size_t Client::max_oids_per_request() const { return impl_->settings.max_oids_per_request; }
 std::uint32_t Client::max_repetitions() const { return impl_->settings.max_repetitions; }
+
+void Client::before_send(BeforeSend hook) { impl_->before_send = std::move(hook); }
 
 asio::awaitable<std::expected<ReadResponse, Error>> Client::get(Oid oid) {
     std::vector<Oid> oids;
@@ -393,39 +412,22 @@ asio::awaitable<std::expected<Client, Error>> build_client(ClientSettings settin
     if (!ec) {
         peer = udp::endpoint(literal, settings.port);
     } else {
-        // The lookup runs on the resolver's own thread. It is shared with its
-        // completion handler, so it may be abandoned at the time limit.
-        struct Lookup {
-            explicit Lookup(asio::any_io_executor e) : resolver(e), signal(e) {}
-            udp::resolver resolver;
-            asio::steady_timer signal;
-            bool done = false;
-            asio::error_code ec;
-            udp::resolver::results_type results;
-        };
-        auto lookup = std::make_shared<Lookup>(ex);
-        if (settings.construction_timeout) lookup->signal.expires_at(started + *settings.construction_timeout);
-        else lookup->signal.expires_at(Clock::time_point::max());
-        lookup->resolver.async_resolve(bare, std::to_string(settings.port), udp::resolver::numeric_service,
-                                       [lookup](const asio::error_code& e, udp::resolver::results_type r) {
-                                           lookup->done = true;
-                                           lookup->ec = e;
-                                           lookup->results = std::move(r);
-                                           lookup->signal.cancel();
-                                       });
-        co_await lookup->signal.async_wait(use_tuple);
-        if (!lookup->done)
+        const auto deadline = settings.construction_timeout ? started + *settings.construction_timeout
+                                                            : Clock::time_point::max();
+        std::string service = std::to_string(settings.port);
+        auto found = co_await resolve_until(bare, std::move(service), deadline);
+        if (found.timed_out)
             co_return std::unexpected(Error::of_kind(
                 ErrorKind::Construction,
                 fmt::format("construction timed out during address resolution after {} for {}",
                             format_duration(*settings.construction_timeout), target)));
-        if (lookup->ec)
+        if (found.error)
             co_return std::unexpected(Error::of_kind(
-                ErrorKind::Resolution, fmt::format("could not resolve address '{}': {}", target, lookup->ec.message())));
-        if (lookup->results.empty())
+                ErrorKind::Resolution, fmt::format("could not resolve address '{}': {}", target, found.error.message())));
+        if (found.endpoints.empty())
             co_return std::unexpected(
                 Error::of_kind(ErrorKind::Resolution, fmt::format("could not resolve address '{}'", target)));
-        peer = lookup->results.begin()->endpoint();
+        peer = found.endpoints.front();
     }
 
     auto impl = std::make_unique<Client::Impl>(ex, std::move(settings));

@@ -120,11 +120,9 @@ std::expected<std::shared_ptr<AesSaltState>, std::string> random_aes_salt_state(
 std::uint32_t LocalEngine::engine_time(EngineClock::time_point now) const { return whole_seconds_since(started, now); }
 
 std::expected<std::shared_ptr<DesSaltState>, std::string> local_des_salt_state(std::uint32_t boots) {
-    std::array<std::uint8_t, 4> r{};
-    if (auto ok = sys::random_bytes(r); !ok) return std::unexpected(ok.error());
-    std::uint32_t start = (std::uint32_t{r[0]} << 24) | (std::uint32_t{r[1]} << 16) | (std::uint32_t{r[2]} << 8) | r[3];
-    if (start == 0) start = 1;
-    return std::make_shared<DesSaltState>(boots, start);
+    auto start = sys::random_u32();
+    if (!start) return std::unexpected(std::move(start.error()));
+    return std::make_shared<DesSaltState>(boots, *start == 0 ? 1 : *start);
 }
 
 std::string endpoint_text(const asio::ip::udp::endpoint& address) {

@@ -20,12 +20,12 @@ std::expected<ObjectId, std::string> make_oid(Oid arcs) {
     return ObjectId{std::move(arcs)};
 }
 
-std::string dotted(const Oid& arcs) {
+std::string dotted(std::span<const std::uint32_t> arcs) {
     std::string out;
     out.reserve(arcs.size() * 4);
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         if (i) out.push_back('.');
-        out += fmt::format("{}", arcs[i]);
+        fmt::format_to(std::back_inserter(out), "{}", arcs[i]);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string>
 
 #include "snmp/value.hpp"
@@ -21,8 +22,9 @@ inline bool is_encodable(const Oid& arcs) { return check_oid(arcs).has_value(); 
 // Refusals read "invalid OID: {}".
 std::expected<ObjectId, std::string> make_oid(Oid arcs);
 
-// Arcs in decimal joined by "." (no leading dot).
-std::string dotted(const Oid& arcs);
+// Arcs in decimal joined by "." (no leading dot); the one OID-to-text
+// function that every other form is made from.
+std::string dotted(std::span<const std::uint32_t> arcs);
 
 // SNMP order: arc by arc as unsigned numbers, a proper prefix first.
 inline bool oid_less(const Oid& a, const Oid& b) { return a < b; }

@@ -1,5 +1,6 @@
 #include "snmp/runtime.hpp"
 
+#include <asio/steady_timer.hpp>
 #include <fmt/format.h>
 
 namespace snmp {
@@ -7,7 +8,12 @@ namespace snmp {
 std::expected<Runtime, std::string> Runtime::create() {
     try {
         // One thread runs everything; the hint lets Asio drop its locking.
-        return Runtime(std::make_unique<asio::io_context>(1));
+        auto context = std::make_unique<asio::io_context>(1);
+        // A timer brings up the I/O and timer services now (on Linux their
+        // descriptors), so a system that cannot give them fails here, as a
+        // runtime that cannot start, and not later inside the operation.
+        asio::steady_timer warm_up(*context);
+        return Runtime(std::move(context));
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }

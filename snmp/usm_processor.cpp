@@ -190,11 +190,10 @@ private:
     std::expected<void, Error> salts_for(PrivAlgorithm priv) {
         if (priv == PrivAlgorithm::Des || priv == PrivAlgorithm::Des3) {
             if (context_.des_salt_state) return {};
-            std::array<std::uint8_t, 4> r{};
-            if (auto ok = sys::random_bytes(r); !ok)
-                return std::unexpected(security_error(fmt::format("failed to get random DES salt: {}", ok.error())));
-            std::uint32_t start = (std::uint32_t{r[0]} << 24) | (std::uint32_t{r[1]} << 16) | (std::uint32_t{r[2]} << 8) | r[3];
-            context_.des_salt_state = std::make_shared<DesSaltState>(start);
+            auto start = sys::random_u32();
+            if (!start)
+                return std::unexpected(security_error(fmt::format("failed to get random DES salt: {}", start.error())));
+            context_.des_salt_state = std::make_shared<DesSaltState>(*start);
             return {};
         }
         if (aes_salts_) return {};
@@ -302,12 +301,11 @@ std::expected<std::unique_ptr<MessageProcessor>, Error> make_usm_processor(UsmSe
     if (auto ok = check_usm_passwords(settings.credentials); !ok)
         return std::unexpected(Error::configuration(ok.error()));
     if (auto ok = usm::init_crypto(); !ok) return std::unexpected(Error::configuration(ok.error()));
-    std::array<std::uint8_t, 4> r{};
-    if (auto ok = sys::random_bytes(r); !ok)
-        return std::unexpected(Error::configuration(fmt::format("no random source for message ids: {}", ok.error())));
-    std::uint32_t start = (std::uint32_t{r[0]} << 24) | (std::uint32_t{r[1]} << 16) | (std::uint32_t{r[2]} << 8) | r[3];
+    auto start = sys::random_u32();
+    if (!start)
+        return std::unexpected(Error::configuration(fmt::format("no random source for message ids: {}", start.error())));
     // Room to count up before msgID wraps.
-    auto first = static_cast<std::int32_t>(start % 0x40000000u) + 1;
+    auto first = static_cast<std::int32_t>(*start % 0x40000000u) + 1;
     return std::make_unique<UsmProcessor>(std::move(settings), std::move(context), first);
 }
 

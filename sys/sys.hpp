@@ -51,20 +51,34 @@ std::optional<std::string> env(const char* name);
 
 enum class Stream { Out, Err };
 
-// Writes the UTF-8 text and flushes at once, so a pipe sees each line as it
-// is written. A pipe or file gets the bytes unchanged; a Windows console gets
-// the text as UTF-16 (invalid sequences shown as U+FFFD) with ANSI escape
-// sequences turned on. Failures are ignored: callers have no better place to
-// report them.
-void write(Stream stream, std::string_view text);
-inline void out(std::string_view text) { write(Stream::Out, text); }
-inline void err(std::string_view text) { write(Stream::Err, text); }
+// Why a write did not go through: the reader of a pipe has gone (its end
+// was closed), or any other failure with the platform's description.
+struct WriteFailure {
+    bool broken_pipe = false;
+    std::string text;
+};
+
+// Writes the whole UTF-8 text at once, unbuffered, so a pipe sees each line
+// as it is written. A pipe or file gets the bytes unchanged; a Windows
+// console gets the text as UTF-16 (invalid sequences shown as U+FFFD) with
+// ANSI escape sequences turned on. A missing stream counts as written.
+std::expected<void, WriteFailure> write(Stream stream, std::string_view text);
+inline std::expected<void, WriteFailure> out(std::string_view text) { return write(Stream::Out, text); }
+inline std::expected<void, WriteFailure> err(std::string_view text) { return write(Stream::Err, text); }
+
+// Makes a write to a closed pipe fail with a broken-pipe error instead of
+// ending the process (SIGPIPE ignored on POSIX; nothing to do on Windows).
+// Called once at program start.
+void prepare_output();
 
 // True for a terminal, or a Windows console that takes ANSI escape sequences.
 bool is_terminal(Stream stream);
 
 // Fills the buffer from the system's random source.
 std::expected<void, std::string> random_bytes(std::span<std::uint8_t> buffer);
+
+// Four octets of the random source read as one big-endian number.
+std::expected<std::uint32_t, std::string> random_u32();
 
 // Milliseconds since the system started.
 std::uint64_t uptime_ms();

@@ -4,6 +4,7 @@
 #if !defined(_WIN32)
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,7 @@ std::optional<std::string> env(const char* name) {
     return std::string(v);
 }
 
-void write(Stream stream, std::string_view text) {
+std::expected<void, WriteFailure> write(Stream stream, std::string_view text) {
     int fd = stream == Stream::Out ? 1 : 2;
     const char* p = text.data();
     std::size_t left = text.size();
@@ -50,12 +51,16 @@ void write(Stream stream, std::string_view text) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;
+            if (errno == EBADF) return {};  // no such stream: nobody to tell
+            return std::unexpected(WriteFailure{errno == EPIPE, std::string(std::strerror(errno))});
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    return {};
 }
+
+void prepare_output() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool is_terminal(Stream stream) { return ::isatty(stream == Stream::Out ? 1 : 2) == 1; }
 

@@ -134,9 +134,14 @@ std::optional<std::string> env(const char* name) {
     }
 }
 
-void write(Stream stream, std::string_view text) {
+std::expected<void, WriteFailure> write(Stream stream, std::string_view text) {
     HANDLE h = handle_of(stream);
-    if (!usable(h) || text.empty()) return;
+    if (!usable(h) || text.empty()) return {};  // no such stream: nobody to tell
+    auto failed = [] {
+        DWORD code = GetLastError();
+        // ERROR_NO_DATA: the pipe is being closed, the reader has gone.
+        return std::unexpected(WriteFailure{code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA, error_text(code)});
+    };
     DWORD mode = 0;
     if (GetConsoleMode(h, &mode)) {
         escape_console(h);
@@ -148,23 +153,31 @@ void write(Stream stream, std::string_view text) {
             DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 8192));
             if (chunk < left && p[chunk - 1] >= 0xD800 && p[chunk - 1] <= 0xDBFF) --chunk;
             DWORD done = 0;
-            if (!WriteConsoleW(h, p, chunk, &done, nullptr) || done == 0) return;
+            if (!WriteConsoleW(h, p, chunk, &done, nullptr)) return failed();
+            if (done == 0) return std::unexpected(WriteFailure{false, "the console took no characters"});
             p += done;
             left -= done;
         }
-        return;
+        return {};
     }
+    // Pipes and files take the bytes as they are; the system's own cache
+    // writes a file to disk, so nothing is flushed here.
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
         DWORD done = 0;
-        if (!WriteFile(h, p, chunk, &done, nullptr) || done == 0) return;
+        if (!WriteFile(h, p, chunk, &done, nullptr)) return failed();
+        if (done == 0) return std::unexpected(WriteFailure{false, "no bytes were written"});
         p += done;
         left -= done;
     }
-    FlushFileBuffers(h);
+    return {};
 }
+
+// Windows has no SIGPIPE: a write to a closed pipe already fails with
+// ERROR_NO_DATA or ERROR_BROKEN_PIPE.
+void prepare_output() {}
 
 bool is_terminal(Stream stream) { return escape_console(handle_of(stream)); }
 

@@ -226,24 +226,9 @@ TEST_F(Oidnotify, InformWithAWrongPasswordFails) {
     EXPECT_FALSE(receiver_->wait_for(".1.3.6.1.4.1.32473.0.13", 500ms)) << receiver_->log();
 }
 
-TEST(OidnotifySilent, InformToASilentPortTimesOut) {
-    e2e::SilentUdpPort silent;
-    const auto started = std::chrono::steady_clock::now();
-    auto r = notify({"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), "-v:2c", "-inform", "-t:2",
-                     "-to:.1.3.6.1.4.1.32473.0.7"});
-    const auto took = std::chrono::steady_clock::now() - started;
-    expect_run(r, 1, "", "oidnotify: the inform got no answer within 2 s (-t)\n");
-    EXPECT_GE(took, 1900ms);
-    EXPECT_EQ(silent.datagrams(), 1u);  // no request is retried
-    // A trap has no answer to wait for.
-    expect_run(notify({"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), "-v:2c",
-                       "-to:.1.3.6.1.4.1.32473.0.7"}),
-               0, "OK\n", "");
-}
-
-TEST(OidnotifyUsage, ErrorsBeforeAnythingIsSent) {
-    e2e::SilentUdpPort silent;
-    const std::string p = "-p:" + std::to_string(silent.port());
+// Nothing reaches the receiver of these (the listener test checks the wire).
+TEST_F(Oidnotify, UsageErrorsEndWithStatusTwo) {
+    const std::string p = port();
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -274,7 +259,7 @@ TEST(OidnotifyUsage, ErrorsBeforeAnythingIsSent) {
     EXPECT_TRUE(strict.err.ends_with(
         "\noidnotify: no MIB catalog was loaded, so the trap cannot be checked; nothing sent (--strict)\n"))
         << strict.err;
-    EXPECT_EQ(silent.datagrams(), 0u);
+    EXPECT_EQ(receiver_->log().find("from="), std::string::npos) << receiver_->log();
 
     expect_run(notify({"-V"}), 0, "oidnotify 2.0.0\n", "");
     auto empty = notify({});

@@ -238,6 +238,53 @@ TEST_F(OidnotifyWire, EngineIdFromTheHostName) {
     EXPECT_EQ(got.back()["engine_id"], "566f7274656c7175697374");
 }
 
+// Counts only what carries this test's trap OID: a stray datagram of another
+// test may reach any port.
+std::size_t carrying(const std::vector<Fields>& datagrams, const std::string& trap_oid) {
+    std::size_t n = 0;
+    for (const auto& d : datagrams) {
+        auto vb1 = d.find("vb1");
+        if (vb1 != d.end() && vb1->second == "1.3.6.1.6.3.1.1.4.1.0 06 " + trap_oid) ++n;
+    }
+    return n;
+}
+
+TEST_F(OidnotifyWire, InformWithoutAnAnswerIsSentOnceAndTimesOut) {
+    const std::vector<std::string> args{"-r:127.0.0.1", "-p:" + std::to_string(listener_->port()), "-v:2c",
+                                        "-inform", "-t:2", "-to:.1.3.6.1.4.1.32473.0.4242"};
+    const auto started = std::chrono::steady_clock::now();
+    auto r = notify(args);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "oidnotify: the inform got no answer within 2 s (-t)\n");
+    EXPECT_GE(took, 1900ms);
+    // No request is retried.
+    auto got = listener_->datagrams();
+    EXPECT_EQ(carrying(got, "1.3.6.1.4.1.32473.0.4242"), 1u);
+    for (const auto& d : got) {
+        if (carrying({d}, "1.3.6.1.4.1.32473.0.4242")) {
+            EXPECT_EQ(d.at("pdu"), "a6");
+        }
+    }
+}
+
+TEST_F(OidnotifyWire, UsageErrorsSendNothing) {
+    const std::string p = "-p:" + std::to_string(listener_->port());
+    const std::vector<std::vector<std::string>> cases = {
+        {"-r:127.0.0.1", p, "-to:.1.3.6.1.4.1.32473.0.4343", "-inform"},
+        {"-r:127.0.0.1", p, "-v:2c", "-to:.1.3.6.1.4.1.32473.0.4343", "-vid:1.3.6.1.9", "-vtp:int", "-val:x"},
+        {"-r:127.0.0.1", p, "-v:2c", "-to:.1.3.6.1.4.1.32473.0.4343", "-m:/nonexistent/folder", "-strict"},
+        {"-r:127.0.0.1", p, "-v:3", "-sn:u", "-ei:0000000000", "-to:.1.3.6.1.4.1.32473.0.4343"},
+    };
+    for (const auto& args : cases) EXPECT_EQ(notify(args).exit_status, 2);
+    // A trap sent after them is the first datagram of this test that arrives.
+    send({"-v:2c", "-to:.1.3.6.1.4.1.32473.0.4344"});
+    auto got = listener_->datagrams();
+    EXPECT_EQ(carrying(got, "1.3.6.1.4.1.32473.0.4343"), 0u);
+    EXPECT_EQ(carrying(got, "1.3.6.1.4.1.32473.0.4344"), 1u);
+}
+
 TEST(OidnotifyWireIpv6, AgentAddressIsZeroTowardAnIpv6Receiver) {
     auto listener = Listener::start("::1");
     if (!listener) GTEST_SKIP() << "no IPv6 loopback";

@@ -1,4 +1,5 @@
 #include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/session_args.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +14,10 @@ namespace {
 
 using dedu::ColonAlias;
 
-// The read program's table, in its order.
-constexpr std::array<ColonAlias, 17> read_table = {{
-    {"ei", "engine-id", true},
-    {"sn", "security-name", true},
-    {"ap", "auth-protocol", true},
-    {"aw", "auth-password", true},
-    {"pp", "priv-protocol", true},
-    {"pw", "priv-password", true},
-    {"cn", "context-name", true},
-    {"ce", "context-engine", true},
-    {"q", "quiet", false},
-    {"r", "host", true},
-    {"p", "port", true},
-    {"t", "timeout", true},
-    {"v", "snmp-version", true},
-    {"c", "community", true},
-    {"o", "oid", true},
-    {"m", "mib", true},
-    {"d", "describe", false},
-}};
+// The read program's table, in its order, from the shared session rows.
+constexpr auto read_table = dedu::join_colon_rows(
+    dedu::snmpv3_colon_rows, std::array<ColonAlias, 1>{{{"q", "quiet", false}}}, dedu::target_colon_rows,
+    std::array<ColonAlias, 3>{{{"o", "oid", true}, {"m", "mib", true}, {"d", "describe", false}}});
 
 std::vector<std::string> utf8_args(const std::vector<std::u16string>& args) {
     std::vector<std::string> out;

@@ -310,6 +310,11 @@ TEST(OidnotifyPlan, TheOidReaderRefusesWhatNoTrapFormCouldCarry) {
             EXPECT_TRUE(got.starts_with("invalid OID '")) << got;
         }
     }
+    // So does it an -eo that no Trap-PDU could carry as its enterprise.
+    for (const std::string eo : {".1", ".0.45", ".3.1"}) {
+        const std::string got = error_of({"-r:h", "-to:.1.3.6.1.6.3.1.1.5.1", "-eo:" + eo});
+        EXPECT_TRUE(got.starts_with("invalid OID '" + eo + "'")) << got;
+    }
 }
 
 TEST(OidnotifyPlan, AnUnusedEnterpriseIsAWarning) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,104 @@ TEST(GenErrSearch, PrefixArcLimit) {
         EXPECT_EQ(result.error(), "the agent returned genErr after " + T(last) +
                                       ", and the variable it could not read was not found");
     }
+}
+
+// Walks random trees with random unreadable variables by GETNEXT and the
+// search alone: the walk ends, every OID handed over increases, the search
+// always resumes behind the last OID at an answered place or past the end,
+// and every readable variable inside the end is handed over or lies in an
+// announced stretch.
+TEST(GenErrSearch, RandomTreesKeepTheWalkGoing) {
+    std::mt19937 random(20261215);
+    const std::vector<std::uint32_t> all_arcs = {0, 1, 2, 7, 4294967294u, 4294967295u};
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    std::size_t searches = 0;
+    std::size_t quiet_losses = 0;
+    for (int round = 0; round < 600; ++round) {
+        // Half the trees have arcs of 4294967294 and 4294967295. Under such
+        // a last arc the search cannot tell an unreadable variable in that
+        // branch from one at the OID that follows it, and may end quietly
+        // past the end even when only one variable is unreadable.
+        const bool edge_arcs = round % 2 == 1;
+        const std::vector<std::uint32_t> arcs(all_arcs.begin(), all_arcs.end() - (edge_arcs ? 0 : 2));
+        SimAgent agent;
+        const std::size_t count = 1 + pick(14);
+        for (std::size_t v = 0; v < count; ++v) {
+            Oid oid{1, 3};
+            const std::size_t depth = 1 + pick(4);
+            for (std::size_t d = 0; d < depth; ++d) oid.push_back(arcs[pick(arcs.size())]);
+            agent.readable[oid] = pick(4) != 0;
+        }
+        dedu::WalkEnd end = dedu::Subtree{Oid{1, 3}};
+        if (pick(3) == 0) end = dedu::Subtree{Oid{1, 3, arcs[pick(arcs.size())]}};
+        if (pick(3) == 0) end = dedu::Through{agent.readable.begin()->first};
+        if (pick(4) == 0) end = dedu::Through{std::prev(agent.readable.end())->first};
+
+        auto dump = [&] {
+            std::string out = "\nend " + std::string(std::holds_alternative<dedu::Subtree>(end) ? "subtree " : "through ") +
+                              T(std::holds_alternative<dedu::Subtree>(end) ? std::get<dedu::Subtree>(end).prefix
+                                                                            : std::get<dedu::Through>(end).stop);
+            for (const auto& [o, r] : agent.readable) out += "\n" + T(o) + (r ? "" : " unreadable");
+            out += "\nprobes:";
+            for (const auto& o : agent.probes) out += " " + T(o);
+            return out;
+        };
+        const Oid start = std::holds_alternative<dedu::Subtree>(end) ? std::get<dedu::Subtree>(end).prefix : Oid{1, 3};
+        Oid last = start;
+        std::vector<Oid> delivered;
+        std::vector<std::pair<Oid, Oid>> skipped;
+        bool ended = false;
+        for (int step = 0; step < 200 && !ended; ++step) {
+            auto next = agent.readable.upper_bound(dedu::repair_probe_oid(last));
+            if (next == agent.readable.end()) break;
+            if (next->second) {
+                if (dedu::is_past_end(end, next->first)) break;
+                ASSERT_TRUE(last < next->first);
+                last = next->first;
+                delivered.push_back(last);
+                continue;
+            }
+            agent.probes.clear();
+            auto found = run_search(agent, last, end);
+            ASSERT_LT(agent.probes.size(), 1000u) << dump().substr(0, 1500);
+            if (!found) break;  // the search gave up with an error: the walk fails, nothing lost quietly
+            ASSERT_TRUE(last < found->resume) << T(last) << " then " << T(found->resume);
+            if (found->past_end) {
+                ended = true;
+                break;
+            }
+            auto after = agent.readable.upper_bound(dedu::repair_probe_oid(found->resume));
+            ASSERT_TRUE(after == agent.readable.end() || after->second) << T(found->resume);
+            skipped.emplace_back(last, found->resume);
+            last = found->resume;
+        }
+        searches += skipped.size() + (ended ? 1 : 0);
+        std::size_t unreadable_inside = 0;
+        for (const auto& [oid, readable] : agent.readable)
+            if (!readable && !dedu::is_past_end(end, oid)) ++unreadable_inside;
+        // Readable variables inside the end are handed over or announced as
+        // skipped; with more than one unreadable variable inside the end the
+        // search may end quietly past the end of the walk.
+        for (const auto& [oid, readable] : agent.readable) {
+            // A walk never hands over the variable at its start OID.
+            if (!readable || dedu::is_past_end(end, oid) || !(start < oid)) continue;
+            if (ended && last < oid) {
+                quiet_losses += 1;
+                if (!edge_arcs) {
+                    EXPECT_GT(unreadable_inside, 1u) << T(oid) << " in round " << round << dump();
+                }
+                continue;
+            }
+            if (!(oid < last)) continue;
+            bool handed = std::find(delivered.begin(), delivered.end(), oid) != delivered.end();
+            bool announced = std::any_of(skipped.begin(), skipped.end(), [&](const auto& stretch) {
+                return stretch.first < oid && !(stretch.second < oid);
+            });
+            EXPECT_TRUE(handed || announced) << T(oid) << " in round " << round << dump();
+        }
+    }
+    EXPECT_GT(searches, 200u);
+    EXPECT_LT(quiet_losses, searches / 10);
 }
 
 TEST(GenErrSearch, ProbeErrorStopsTheSearch) {

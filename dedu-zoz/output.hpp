@@ -1,0 +1,48 @@
+// Results on standard output, with write failures told apart: when the
+// reader of a pipe has gone, output ends quietly (success); any other
+// failure is the error "failed to write output: {}" (status 1).
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dedu {
+
+// The process-wide lock on standard output, for programs that print as
+// they go (walk, table): main takes it before the operation and holds it
+// until the result is known; every line goes through it.
+//
+//     dedu::StdoutLock out;
+//     for (...) if (!out.line(row)) break;     // the output has ended
+//     if (auto failed = out.failure()) return std::unexpected(*failed);
+class StdoutLock {
+public:
+    StdoutLock();
+    StdoutLock(const StdoutLock&) = delete;
+    StdoutLock& operator=(const StdoutLock&) = delete;
+
+    // Writes the text whole. False once the output has ended (the reader
+    // left or a write failed); later writes then write nothing.
+    bool write(std::string_view text);
+    // The text and "\n" in one write.
+    bool line(std::string_view text);
+
+    bool ended() const { return reader_gone_ || failure_.has_value(); }
+    // The reader of the pipe has gone: stop printing, end with success.
+    bool reader_gone() const { return reader_gone_; }
+    // "failed to write output: {}" after any other failure, else none.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+    bool reader_gone_ = false;
+    std::optional<std::string> failure_;
+};
+
+// For programs that print one result: writes the text and "\n". None when
+// it was written or the reader has gone; else "failed to write output: {}".
+std::optional<std::string> write_result_line(std::string_view text);
+
+}  // namespace dedu

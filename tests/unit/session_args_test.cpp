@@ -1,0 +1,128 @@
+#include "dedu-zoz/session_args.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dedu-zoz/frame.hpp"
+
+namespace {
+
+// The session part of some program's record.
+struct Record {
+    bool quiet = false;
+    std::string host;
+    std::uint16_t port = 0;
+    std::uint64_t timeout = 0;
+    dedu::SnmpVersion snmp_version = dedu::SnmpVersion::V3;
+    std::string community;
+    std::optional<snmp::Bytes> engine_id;
+    std::optional<std::string> security_name;
+    std::optional<dedu::AuthProtocol> auth_protocol;
+    std::optional<std::string> auth_password;
+    std::optional<dedu::PrivProtocol> priv_protocol;
+    std::optional<std::string> priv_password;
+    std::optional<std::string> context_name;
+    std::optional<snmp::Bytes> context_engine;
+    dedu::MibFolder mib;
+};
+
+argparse::Command command(const dedu::SessionArgTexts& texts) {
+    argparse::Command c{"prog", "2.0.0"};
+    c.arg(argparse::flag("quiet", "quiet").short_name('q').help("Quiet"));
+    dedu::add_session_args(c, texts);
+    c.arg(dedu::mib_arg("Catalog"));
+    c.group(dedu::cli_group({"quiet"}, {"mib"}));
+    return c;
+}
+
+std::expected<Record, argparse::Output> read(const argparse::Matches& m) {
+    Record r;
+    r.quiet = m.flag("quiet");
+    if (auto ok = dedu::read_session_args(m, r); !ok) return std::unexpected(ok.error());
+    r.mib = dedu::read_mib(m);
+    return r;
+}
+
+std::variant<Record, argparse::Output> parse(std::vector<std::string> args, const dedu::SessionArgTexts& texts = {}) {
+    args.insert(args.begin(), "prog");
+    return dedu::parse_command_quietly<Record>(command(texts), args, argparse::Console{}, read);
+}
+
+TEST(SessionArgs, DefaultsAndProgramTexts) {
+    auto plain = parse({"--host=h"});
+    ASSERT_TRUE(std::holds_alternative<Record>(plain));
+    const Record& a = std::get<Record>(plain);
+    EXPECT_EQ(a.host, "h");
+    EXPECT_EQ(a.port, 161);
+    EXPECT_EQ(a.timeout, 5u);
+    EXPECT_EQ(a.snmp_version, dedu::SnmpVersion::V1);
+    EXPECT_EQ(a.community, "wexlon");
+    EXPECT_FALSE(a.engine_id || a.security_name || a.auth_protocol || a.auth_password || a.priv_protocol ||
+                 a.priv_password || a.context_name || a.context_engine);
+    EXPECT_FALSE(a.mib.has_value());
+
+    const dedu::SessionArgTexts notify{.port_default = "162", .community_default = "tamsoke",
+                                       .host_help = "Receiver host"};
+    auto other = parse({"--host=h"}, notify);
+    ASSERT_TRUE(std::holds_alternative<Record>(other));
+    EXPECT_EQ(std::get<Record>(other).port, 162);
+    EXPECT_EQ(std::get<Record>(other).community, "tamsoke");
+
+    auto help = parse({"--help"}, notify);
+    ASSERT_TRUE(std::holds_alternative<argparse::Output>(help));
+    const std::string& text = std::get<argparse::Output>(help).text;
+    EXPECT_NE(text.find("Receiver host"), std::string::npos);
+    EXPECT_NE(text.find("162"), std::string::npos);
+    EXPECT_LT(text.find("--quiet"), text.find("--port"));
+    EXPECT_LT(text.find("--context-engine"), text.find("--mib"));
+}
+
+TEST(SessionArgs, EveryFieldIsReadBack) {
+    auto r = parse({"-q", "-r", "h", "-p", "1161", "-t", "9", "-v", "3", "-c", "", "--engine-id=8000000001",
+                    "--security-name=u", "--auth-protocol=sha256", "--auth-password=a", "--priv-protocol=aes",
+                    "--priv-password=b", "--context-name=", "--context-engine=80:00:00:00:01", "-m", "dir"});
+    ASSERT_TRUE(std::holds_alternative<Record>(r));
+    const Record& c = std::get<Record>(r);
+    EXPECT_TRUE(c.quiet);
+    EXPECT_EQ(c.port, 1161);
+    EXPECT_EQ(c.timeout, 9u);
+    EXPECT_EQ(c.snmp_version, dedu::SnmpVersion::V3);
+    EXPECT_EQ(c.community, "");
+    const snmp::Bytes engine{0x80, 0, 0, 0, 1};
+    EXPECT_EQ(c.engine_id, engine);
+    EXPECT_EQ(c.context_engine, engine);
+    EXPECT_EQ(c.security_name, "u");
+    EXPECT_EQ(c.auth_protocol, dedu::AuthProtocol::Sha256);
+    EXPECT_EQ(c.auth_password, "a");
+    EXPECT_EQ(c.priv_protocol, dedu::PrivProtocol::Aes128);
+    EXPECT_EQ(c.priv_password, "b");
+    EXPECT_EQ(c.context_name, "");
+    ASSERT_TRUE(c.mib.has_value());
+    EXPECT_EQ(*c.mib, std::filesystem::path("dir"));
+}
+
+TEST(SessionArgs, MibHasThreeStates) {
+    auto without = parse({"--host=h", "-m"});
+    ASSERT_TRUE(std::holds_alternative<Record>(without));
+    ASSERT_TRUE(std::get<Record>(without).mib.has_value());
+    EXPECT_FALSE(std::get<Record>(without).mib->has_value());
+}
+
+TEST(SessionArgs, ColonRowsJoinInOrder) {
+    constexpr auto table = dedu::join_colon_rows(dedu::snmpv3_colon_rows,
+                                                 std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}},
+                                                 dedu::target_colon_rows);
+    std::string names;
+    for (const auto& row : table) names += std::string(row.short_name) + " ";
+    EXPECT_EQ(names, "ei sn ap aw pp pw cn ce q r p t v c ");
+    static_assert(table.size() == 14);
+}
+
+TEST(SessionArgs, HelpLinesJoinWithoutAFinalLineFeed) {
+    EXPECT_EQ(dedu::help_lines({"a", "", "b"}), "a\n\nb");
+    EXPECT_EQ(dedu::help_lines({}), "");
+}
+
+}  // namespace
