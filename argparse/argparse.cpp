@@ -151,12 +151,14 @@ Console Console::from_system() {
         .term = sys::env("TERM"),
         .out_is_terminal = sys::is_terminal(sys::Stream::Out),
         .err_is_terminal = sys::is_terminal(sys::Stream::Err),
+        .clicolor = sys::env("CLICOLOR"),
     };
 }
 
 bool Console::colour(sys::Stream stream) const {
     if (no_color && !no_color->empty()) return false;
-    if (clicolor_force && *clicolor_force != "0") return true;
+    if (clicolor_force && !clicolor_force->empty() && *clicolor_force != "0") return true;
+    if (clicolor && *clicolor == "0") return false;
     if (term && *term == "dumb") return false;
     return stream == sys::Stream::Out ? out_is_terminal : err_is_terminal;
 }

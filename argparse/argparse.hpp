@@ -157,8 +157,12 @@ struct Console {
     std::optional<std::string> term;            // TERM
     bool out_is_terminal = false;
     bool err_is_terminal = false;
+    std::optional<std::string> clicolor;  // CLICOLOR
 
     static Console from_system();
+    // A non-empty NO_COLOR turns colour off; else CLICOLOR_FORCE other than
+    // empty or 0 turns it on; else CLICOLOR=0 or TERM=dumb turn it off; else
+    // the stream has colour when it is a terminal.
     bool colour(sys::Stream stream) const;
 };
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/mibs_detail.hpp"
 #include "dedu-zoz/parse.hpp"
 #include "sys/sys.hpp"
 
@@ -72,14 +73,14 @@ bool prefer_gz(const std::filesystem::path& json_path, const std::filesystem::pa
 }
 
 std::expected<std::string, std::string> read_module_text(const std::filesystem::path& path, bool gz) {
-    auto bytes = sys::read_file(path);
+    auto bytes = detail::read_catalog_file(path, detail::module_file_limit);
     if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", path.string(), bytes.error()));
     if (!gz) {
         if (!valid_utf8(*bytes))
             return std::unexpected(fmt::format("cannot read {}: stream did not contain valid UTF-8", path.string()));
         return std::move(*bytes);
     }
-    auto text = gunzip(*bytes);
+    auto text = detail::gunzip(*bytes, detail::module_file_limit);
     if (!text) return std::unexpected(fmt::format("cannot unpack {}: {}", path.string(), text.error()));
     if (!valid_utf8(*text))
         return std::unexpected(fmt::format("cannot unpack {}: stream did not contain valid UTF-8", path.string()));
@@ -169,6 +170,8 @@ std::optional<ObjectRef> object_for_oid(MibCatalog& catalog, std::string_view mo
     return ObjectRef{match->entry, std::vector<std::uint32_t>(rest.begin(), rest.end()), std::move(module)};
 }
 
+namespace detail {
+
 std::vector<std::string> clone_strings(const std::vector<std::string>& texts) {
     return std::vector<std::string>(texts.begin(), texts.end());
 }
@@ -195,6 +198,10 @@ TypeDetails overlay_details(const TypeDetails& specific, const TypeDetails& gene
     out.b = clone_labels(specific.b.empty() ? general.b : specific.b);
     return out;
 }
+
+}  // namespace detail
+
+using detail::overlay_details;
 
 TypeDetails resolve_type(const LoadedModule& module, std::optional<std::string_view> type_name,
                          const TypeDetails& details) {

@@ -1,4 +1,5 @@
 #include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/mibs_detail.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -14,11 +15,10 @@
 
 namespace dedu {
 
-namespace {
+namespace layout = index_layout;
+using namespace detail;
 
-constexpr std::size_t header_size = 128;
-constexpr std::string_view index_magic{"QVMIBIX\0", 8};
-constexpr std::uint32_t no_module = 0xFFFFFFFF;
+namespace {
 
 std::uint32_t le32(std::string_view bytes, std::size_t offset) {
     std::uint32_t v = 0;
@@ -48,11 +48,11 @@ std::optional<IndexCandidate> candidate_of(std::string_view name, const std::fil
 }
 
 std::expected<std::string, std::string> read_candidate(const IndexCandidate& candidate) {
-    auto bytes = sys::read_file(candidate.path);
+    auto bytes = read_catalog_file(candidate.path, index_file_limit);
     if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", candidate.path.string(), bytes.error()));
     std::string content = std::move(*bytes);
     if (candidate.path.extension() == ".gz") {
-        auto unpacked = gunzip(content);
+        auto unpacked = gunzip(content, index_file_limit);
         if (!unpacked)
             return std::unexpected(fmt::format("cannot unpack {}: {}", candidate.path.string(), unpacked.error()));
         content = std::move(*unpacked);
@@ -76,6 +76,16 @@ std::uint32_t crc_of(std::string_view bytes) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string too_large_text(std::size_t limit) { return fmt::format("file is larger than {} MB", limit >> 20); }
+
+std::expected<std::string, std::string> read_catalog_file(const std::filesystem::path& path, std::size_t limit) {
+    auto bytes = sys::read_regular_file(path, limit);
+    if (!bytes) return std::unexpected(bytes.error().too_large ? too_large_text(limit) : std::move(bytes.error().text));
+    return std::move(*bytes);
+}
 
 std::expected<std::filesystem::path, std::string> program_folder() {
     auto exe = sys::executable_path();
@@ -107,23 +117,28 @@ void sort_index_files(std::vector<IndexCandidate>& candidates) {
 }
 
 std::optional<std::string> check_index_header(std::string_view bytes) {
-    if (bytes.size() < header_size) return std::string("not a MIB index (file too short)");
-    if (bytes.substr(0, 8) != index_magic) return std::string("not a MIB index (bad magic)");
-    std::uint16_t version = le16(bytes, 8);
-    if (version != 1) return fmt::format("unsupported MIB index version {} (expected {})", version, 1);
+    if (bytes.size() < layout::header_size) return std::string("not a MIB index (file too short)");
+    if (bytes.substr(0, layout::magic.size()) != layout::magic) return std::string("not a MIB index (bad magic)");
+    std::uint16_t version = le16(bytes, layout::version_at);
+    if (version != layout::version)
+        return fmt::format("unsupported MIB index version {} (expected {})", version, layout::version);
     const std::uint64_t length = bytes.size();
-    const std::uint64_t hsize = le32(bytes, 12);
-    const std::uint64_t node_offset = le32(bytes, 24);
-    const std::uint64_t node_size = le32(bytes, 28);
-    const std::uint64_t module_offset = le32(bytes, 56);
-    const std::uint64_t module_count = le32(bytes, 60);
-    const std::uint64_t module_width = le32(bytes, 64);
-    bool in_range = node_size >= 8 && hsize >= header_size && node_offset >= hsize && node_offset % 8 == 0 &&
-                    node_offset + node_size <= length && module_offset + module_count * module_width <= length;
+    const std::uint64_t hsize = le32(bytes, layout::header_size_at);
+    const std::uint64_t node_offset = le32(bytes, layout::node_table_offset_at);
+    const std::uint64_t node_size = le32(bytes, layout::node_table_size_at);
+    const std::uint64_t module_offset = le32(bytes, layout::module_table_offset_at);
+    const std::uint64_t module_count = le32(bytes, layout::module_count_at);
+    const std::uint64_t module_width = le32(bytes, layout::module_name_width_at);
+    bool in_range = node_size >= layout::node_size && hsize >= layout::header_size && node_offset >= hsize &&
+                    node_offset % layout::node_size == 0 && node_offset + node_size <= length &&
+                    module_offset + module_count * module_width <= length;
     if (!in_range) return std::string("damaged MIB index (sections out of range)");
-    if (crc_of(bytes.substr(header_size)) != le32(bytes, 68)) return std::string("damaged MIB index (CRC mismatch)");
+    if (crc_of(bytes.substr(layout::header_size)) != le32(bytes, layout::checksum_at))
+        return std::string("damaged MIB index (CRC mismatch)");
     return std::nullopt;
 }
+
+}  // namespace detail
 
 std::optional<std::string_view> module_of_oid(std::string_view index, std::span<const std::uint32_t> oid) {
     const std::uint64_t length = index.size();
@@ -136,7 +151,8 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
     std::uint32_t module_offset = 0;
     std::uint32_t module_count = 0;
     std::uint32_t module_width = 0;
-    if (!read(24, node_offset) || !read(56, module_offset) || !read(60, module_count) || !read(64, module_width))
+    if (!read(layout::node_table_offset_at, node_offset) || !read(layout::module_table_offset_at, module_offset) ||
+        !read(layout::module_count_at, module_count) || !read(layout::module_name_width_at, module_width))
         return std::nullopt;
     auto name_of = [&](std::uint32_t n) -> std::optional<std::string_view> {
         if (n >= module_count) return std::nullopt;
@@ -148,16 +164,17 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
         return record;
     };
 
-    std::uint64_t node = node_offset / 8;
+    std::uint64_t node = node_offset / layout::node_size;
     std::optional<std::uint32_t> remembered;
     std::size_t next = 0;
     bool ended_at_node = oid.empty();
     while (!ended_at_node) {
-        const std::uint64_t base = node * 8;
+        const std::uint64_t base = node * layout::node_size;
         std::uint32_t module = 0;
         std::uint32_t child_count = 0;
-        if (!read(base + 4, module) || !read(base, child_count)) return std::nullopt;
-        if (module != no_module) remembered = module;
+        if (!read(base + layout::module_in_node, module) || !read(base + layout::child_count_in_node, child_count))
+            return std::nullopt;
+        if (module != layout::no_module) remembered = module;
         if (child_count == 0) break;
         const std::uint32_t arc = oid[next++];
         std::uint64_t lo = 0;
@@ -166,7 +183,7 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
         while (lo < hi) {
             std::uint64_t m = lo + (hi - lo) / 2;
             std::uint32_t probe = 0;
-            if (!read((node + 1 + m) * 8, probe)) return std::nullopt;
+            if (!read((node + 1 + m) * layout::node_size + layout::arc_in_child, probe)) return std::nullopt;
             if (probe > arc) hi = m;
             else if (probe < arc) lo = m + 1;
             else {
@@ -176,27 +193,31 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
         }
         if (!match) break;
         std::uint32_t link = 0;
-        if (!read((node + 1 + *match) * 8 + 4, link)) return std::nullopt;
-        if ((link >> 30) != 1) return name_of(link & 0x3FFFFFFF);
-        node = link & 0x3FFFFFFF;
+        if (!read((node + 1 + *match) * layout::node_size + layout::link_in_child, link)) return std::nullopt;
+        if (!layout::links_a_node(link)) return name_of(link & layout::link_value_mask);
+        node = link & layout::link_value_mask;
         if (next >= oid.size()) ended_at_node = true;
     }
     if (ended_at_node) {
         std::uint32_t module = 0;
-        if (!read(node * 8 + 4, module)) return std::nullopt;
-        if (module != no_module) return name_of(module);
+        if (!read(node * layout::node_size + layout::module_in_node, module)) return std::nullopt;
+        if (module != layout::no_module) return name_of(module);
     }
     if (remembered) return name_of(*remembered);
     return std::nullopt;
 }
 
-std::expected<std::string, std::string> gunzip(std::string_view bytes) {
+namespace detail {
+
+std::expected<std::string, std::string> gunzip(std::string_view bytes, std::size_t max_bytes) {
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return std::unexpected(std::string("cannot start the decompressor"));
     gz_header head{};
     inflateGetHeader(&zs, &head);
+    // Room for one byte past the bound, so that content longer than it shows.
+    const std::size_t room_limit = max_bytes + 1;
     std::string out;
-    out.resize(std::max<std::size_t>(bytes.size() * 4, 4096));
+    out.resize(std::min(std::max<std::size_t>(bytes.size() * 4, 4096), room_limit));
     std::size_t produced = 0;
     const auto* in = reinterpret_cast<const Bytef*>(bytes.data());
     std::size_t in_left = bytes.size();
@@ -209,12 +230,16 @@ std::expected<std::string, std::string> gunzip(std::string_view bytes) {
             in += chunk;
             in_left -= chunk;
         }
-        if (produced == out.size()) out.resize(out.size() * 2);
+        if (produced == out.size()) out.resize(std::min(out.size() * 2, room_limit));
         auto room = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
         zs.avail_out = room;
         int rc = inflate(&zs, Z_NO_FLUSH);
         produced += room - zs.avail_out;
+        if (produced > max_bytes) {
+            problem = too_large_text(max_bytes);
+            break;
+        }
         if (rc == Z_STREAM_END) break;
         if (rc == Z_OK) continue;
         if (rc == Z_BUF_ERROR && zs.avail_out == 0) continue;
@@ -238,6 +263,8 @@ std::expected<std::string, std::string> gunzip(std::string_view bytes) {
     out.resize(produced);
     return out;
 }
+
+}  // namespace detail
 
 std::expected<MibCatalog, std::string> open_catalog(const std::optional<std::filesystem::path>& folder) {
     std::filesystem::path dir;

@@ -37,27 +37,12 @@ struct MibCatalog {
     std::vector<std::string> warnings;  // not yet printed
 };
 
-struct IndexCandidate {
-    std::string stamp;  // "YYYYMMDD-HHMM"
-    bool plain = true;  // .bin rather than .bin.gz
-    std::filesystem::path path;
-};
-
-// None: the folder of the running program.
+// None: the folder of the running program. The steps and the index layout
+// are in dedu-zoz/mibs_detail.hpp.
 std::expected<MibCatalog, std::string> open_catalog(const std::optional<std::filesystem::path>& folder);
-std::expected<std::filesystem::path, std::string> program_folder();
 
-// The next entry of the listing that is named like an index file, or none at its end.
-std::optional<IndexCandidate> next_index_file(std::filesystem::directory_iterator& listing);
-// Newest stamp first; .bin before .bin.gz at the same stamp.
-void sort_index_files(std::vector<IndexCandidate>& candidates);
-// None when the bytes pass; else the check text.
-std::optional<std::string> check_index_header(std::string_view bytes);
 // The module that defines the OID (a view into the index bytes), or none.
 std::optional<std::string_view> module_of_oid(std::string_view index, std::span<const std::uint32_t> oid);
-
-// gzip (first member) to its content; the error is the decompressor's description.
-std::expected<std::string, std::string> gunzip(std::string_view bytes);
 
 // Takes the catalog's warnings out and prints them; does nothing without a catalog.
 void print_warnings(std::string_view program, MibCatalog* catalog);
@@ -114,12 +99,7 @@ std::optional<PrefixMatch> longest_prefix(const OidMap& oid_map, std::span<const
 
 TypeDetails resolve_type(const LoadedModule& module, std::optional<std::string_view> type_name,
                          const TypeDetails& details);
-TypeDetails overlay_details(const TypeDetails& specific, const TypeDetails& general);
 ResolvedType index_item_type(MibCatalog& catalog, const LoadedModule& table_module, const IndexItem& item);
-
-TypeDetails clone_details(const TypeDetails& details);
-std::vector<std::string> clone_strings(const std::vector<std::string>& texts);
-std::vector<Label> clone_labels(const std::vector<Label>& labels);
 
 // The records a NameEntry points at; null when the kind differs or a position is out of range.
 const Object* scalar_of(const LoadedModule& module, const NameEntry& entry);

@@ -1,37 +1,10 @@
 #include "oidentry-cmd/cli.hpp"
 
-#include "sys/sys.hpp"
+#include "dedu-zoz/frame.hpp"
+#include "dedu-zoz/session_args.hpp"
 
 namespace oidentry {
 
-const std::array<dedu::ColonAlias, 26> colon_table{{
-    {"ei", "engine-id", true},
-    {"sn", "security-name", true},
-    {"ap", "auth-protocol", true},
-    {"aw", "auth-password", true},
-    {"pp", "priv-protocol", true},
-    {"pw", "priv-password", true},
-    {"cn", "context-name", true},
-    {"ce", "context-engine", true},
-    {"q", "quiet", false},
-    {"add", "add", false},
-    {"rm", "remove", false},
-    {"r", "host", true},
-    {"p", "port", true},
-    {"t", "timeout", true},
-    {"v", "snmp-version", true},
-    {"c", "community", true},
-    {"o", "oid", true},
-    {"i", "index", true},
-    {"rs", "row-status", true},
-    {"vb", "varbind", true},
-    {"vbf", "varbind-file", true},
-    {"wait", "wait", false},
-    {"keep", "keep", false},
-    {"m", "mib", true},
-    {"d", "describe", false},
-    {"strict", "strict", false},
-}};
 
 namespace {
 
@@ -79,45 +52,22 @@ constexpr const char* after_help =
     "In PowerShell, quote each colon option so the shell does not split it:\n"
     "    oidentry '-r:10.0.0.1' -m -rm '-o:Q-BRIDGE-MIB::dot1qVlanStaticTable' '-i:100'";
 
-std::expected<std::filesystem::path, std::string> folder(std::string_view text) {
-    return sys::path_from_utf8(text);
-}
-
-// A value the parse must have given; its absence is the parser's own error.
-template <class T>
-std::optional<argparse::Output> take(const argparse::Matches& m, std::string_view id, T& field) {
-    auto v = m.required<T>(id);
-    if (!v) return std::move(v.error());
-    field = std::move(*v);
-    return std::nullopt;
-}
-
 std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     c.add = m.flag("add");
     c.remove = m.flag("remove");
-    if (auto e = take(m, "host", c.host)) return std::unexpected(std::move(*e));
-    if (auto e = take(m, "port", c.port)) return std::unexpected(std::move(*e));
-    if (auto e = take(m, "timeout", c.timeout)) return std::unexpected(std::move(*e));
-    if (auto e = take(m, "snmp_version", c.snmp_version)) return std::unexpected(std::move(*e));
-    if (auto e = take(m, "community", c.community)) return std::unexpected(std::move(*e));
-    c.engine_id = m.get<snmp::Bytes>("engine_id");
-    c.security_name = m.get<std::string>("security_name");
-    c.auth_protocol = m.get<dedu::AuthProtocol>("auth_protocol");
-    c.auth_password = m.get<std::string>("auth_password");
-    c.priv_protocol = m.get<dedu::PrivProtocol>("priv_protocol");
-    c.priv_password = m.get<std::string>("priv_password");
-    c.context_name = m.get<std::string>("context_name");
-    c.context_engine = m.get<snmp::Bytes>("context_engine");
-    if (auto e = take(m, "oid", c.oid)) return std::unexpected(std::move(*e));
+    if (auto read = dedu::read_session_args(m, c); !read) return std::unexpected(std::move(read.error()));
+    auto oid = m.required<std::string>("oid");
+    if (!oid) return std::unexpected(std::move(oid.error()));
+    c.oid = std::move(*oid);
     c.index = m.get_all<std::string>("index");
     c.row_status = m.get<std::uint32_t>("row_status");
     c.varbind = m.get_all<std::string>("varbind");
     c.varbind_file = m.get<std::string>("varbind_file");
     c.wait = m.flag("wait");
     c.keep = m.flag("keep");
-    if (m.contains("mib")) c.mib = m.get<std::filesystem::path>("mib");
+    c.mib = dedu::read_mib(m);
     c.describe = m.flag("describe");
     c.strict = m.flag("strict");
     return c;
@@ -133,41 +83,7 @@ argparse::Command cli_command() {
     c.arg(flag("quiet", "quiet").short_name('q').help("Print nothing on success"));
     c.arg(flag("add", "add").help("Create the row"));
     c.arg(flag("remove", "remove").help("Delete the row"));
-    c.arg(option("host", "host", "HOST", argparse::text)
-              .short_name('r')
-              .help("Remote host name or address (IPv4 or IPv6)")
-              .required());
-    c.arg(option("port", "port", "PORT", dedu::parse_port)
-              .short_name('p')
-              .help("SNMP port on the remote host")
-              .default_value("161"));
-    c.arg(option("timeout", "timeout", "TIMEOUT", dedu::parse_timeout)
-              .short_name('t')
-              .help("SNMP timeout in seconds (1-600)")
-              .default_value("5"));
-    c.arg(option("snmp_version", "snmp-version", "VERSION", dedu::parse_snmp_version)
-              .short_name('v')
-              .help("SNMP version: 1, 2c, or 3")
-              .default_value("1"));
-    c.arg(option("community", "community", "COMMUNITY", argparse::text)
-              .short_name('c')
-              .help("Community string for SNMP v1 and v2c")
-              .default_value("tamsoke"));
-    c.arg(option("engine_id", "engine-id", "HEX", dedu::parse_engine_id)
-              .help("Authoritative engine ID, as a hexadecimal string (SNMPv3)"));
-    c.arg(option("security_name", "security-name", "SECURITY_NAME", argparse::text)
-              .help("USM security name (SNMPv3)"));
-    c.arg(option("auth_protocol", "auth-protocol", "AUTH_PROTOCOL", dedu::parse_auth_protocol)
-              .help("Authentication protocol: MD5, SHA, SHA224, SHA256, SHA384, or SHA512"));
-    c.arg(option("auth_password", "auth-password", "AUTH_PASSWORD", argparse::text)
-              .help("Authentication password (SNMPv3, at least 8 octets)"));
-    c.arg(option("priv_protocol", "priv-protocol", "PRIV_PROTOCOL", dedu::parse_priv_protocol)
-              .help("Privacy protocol: DES, 3DES, AES128, AES192, AES256, or a REEDER variant"));
-    c.arg(option("priv_password", "priv-password", "PRIV_PASSWORD", argparse::text)
-              .help("Privacy password (SNMPv3, at least 8 octets)"));
-    c.arg(option("context_name", "context-name", "CONTEXT_NAME", argparse::text).help("SNMPv3 context name"));
-    c.arg(option("context_engine", "context-engine", "HEX", dedu::parse_engine_id)
-              .help("Context engine ID, as a hexadecimal string (SNMPv3)"));
+    dedu::add_session_args(c, {.community_default = "tamsoke"});
     c.arg(option("oid", "oid", "OID", argparse::text)
               .short_name('o')
               .help("OID of the table, or with -m its name")
@@ -188,12 +104,9 @@ argparse::Command cli_command() {
               .conflicts_with("remove"));
     c.arg(flag("wait", "wait").help("Create the row with createAndWait, then make it active"));
     c.arg(flag("keep", "keep").help("With -wait, leave a row whose second SET failed instead of removing it"));
-    c.arg(option("mib", "mib", "DIR", folder)
-              .short_name('m')
-              .optional_value()
-              .allow_invalid_utf8()
-              .help("Type and check the values, and name the answer, from the MIB catalog in DIR (default: the "
-                    "folder that holds oidentry)"));
+    // A lone "-" after --mib is taken as the folder named "-".
+    c.arg(dedu::mib_arg("Type and check the values, and name the answer, from the MIB catalog in DIR (default: the "
+                        "folder that holds oidentry)"));
     c.arg(flag("describe", "describe")
               .short_name('d')
               .help("Print the SETs that would be sent, without sending them")
@@ -202,30 +115,19 @@ argparse::Command cli_command() {
               .help("Send nothing if a value breaks its column's definition or cannot be checked, or a read-create "
                     "column with no DEFVAL is left out (needs -m)")
               .requires_arg("mib"));
-    c.group(argparse::Group("Cli", {"quiet",         "add",           "remove",        "host",
-                                    "port",          "timeout",       "snmp_version",  "community",
-                                    "engine_id",     "security_name", "auth_protocol", "auth_password",
-                                    "priv_protocol", "priv_password", "context_name",  "context_engine",
-                                    "oid",           "index",         "row_status",    "varbind",
-                                    "varbind_file",  "wait",          "keep",          "mib",
-                                    "describe",      "strict"}));
+    c.group(dedu::cli_group({"quiet", "add", "remove"}, {"oid", "index", "row_status", "varbind", "varbind_file",
+                                                          "wait", "keep", "mib", "describe", "strict"}));
     c.group(argparse::Group("action", {"add", "remove"}).required().multiple(false));
     return c;
 }
 
 std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
                                                       const argparse::Console& console) {
-    auto m = argparse::parse(cli_command(), args, console);
-    if (!m) return std::move(m.error());
-    auto cli = to_cli(*m);
-    if (!cli) return std::move(cli.error());
-    return std::move(*cli);
+    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
 }
 
 std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    auto r = parse_cli_quietly(args, argparse::Console::from_system());
-    if (auto* out = std::get_if<argparse::Output>(&r)) return argparse::write(*out);
-    return std::get<Cli>(std::move(r));
+    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidentry

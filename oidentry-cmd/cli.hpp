@@ -14,6 +14,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/option_values.hpp"
+#include "dedu-zoz/session_args.hpp"
 #include "snmp/value.hpp"
 
 namespace oidentry {
@@ -45,12 +46,26 @@ struct Cli {
     bool wait = false;
     bool keep = false;
     // Absent: no catalog; present without a folder: the program's own folder.
-    std::optional<std::optional<std::filesystem::path>> mib;
+    dedu::MibFolder mib;
     bool describe = false;
     bool strict = false;
 };
 
-extern const std::array<dedu::ColonAlias, 26> colon_table;
+inline constexpr auto colon_table = dedu::join_colon_rows(
+    dedu::snmpv3_colon_rows,
+    std::array<dedu::ColonAlias, 3>{{{"q", "quiet", false}, {"add", "add", false}, {"rm", "remove", false}}},
+    dedu::target_colon_rows,
+    std::array<dedu::ColonAlias, 10>{{{"o", "oid", true},
+                                      {"i", "index", true},
+                                      {"rs", "row-status", true},
+                                      {"vb", "varbind", true},
+                                      {"vbf", "varbind-file", true},
+                                      {"wait", "wait", false},
+                                      {"keep", "keep", false},
+                                      {"m", "mib", true},
+                                      {"d", "describe", false},
+                                      {"strict", "strict", false}}});
+static_assert(colon_table.size() == 26);
 
 argparse::Command cli_command();
 

@@ -5,19 +5,17 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/frame.hpp"
 #include "dedu-zoz/mibs.hpp"
 #include "dedu-zoz/oid_argument.hpp"
 #include "dedu-zoz/report.hpp"
 #include "dedu-zoz/session.hpp"
 #include "dedu-zoz/tables.hpp"
-#include "dedu-zoz/write_result.hpp"
+#include "dedu-zoz/output.hpp"
 #include "oidentry-cmd/cli.hpp"
 #include "oidentry-cmd/row.hpp"
 #include "oidentry-cmd/run.hpp"
 #include "snmp/oid.hpp"
-#include "snmp/runtime.hpp"
-#include "sys/sys.hpp"
 #include "sys/unicode.hpp"
 
 namespace {
@@ -75,56 +73,38 @@ std::expected<oidentry::RowPlan, std::string> check_command_line(const oidentry:
     return oidentry::plan_row(cli, catalog, target);
 }
 
-int run(std::vector<std::string> args) {
-    auto rewritten = dedu::rewrite_colon_options(std::move(args), oidentry::colon_table);
-    if (!rewritten) {
-        dedu::error_line(program, rewritten.error());
-        return dedu::exit_code(dedu::ExitStatus::Usage);
-    }
+}  // namespace
 
-    auto parsed = oidentry::parse_cli(*rewritten);
+int main(int argc, char** argv) {
+    auto args = dedu::rewrite_arguments(program, dedu::program_arguments(argc, argv), oidentry::colon_table);
+    if (!args) return args.error();
+    auto parsed = oidentry::parse_cli(*args);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const oidentry::Cli& cli = std::get<oidentry::Cli>(parsed);
 
-    std::optional<dedu::MibCatalog> catalog;
-    if (cli.mib) {
-        auto opened = dedu::open_catalog(*cli.mib);
-        if (opened) catalog = std::move(*opened);
-        else dedu::warning_line(program, opened.error());
-    }
+    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
     dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
 
     auto plan = check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
-    if (!plan) {
-        dedu::error_line(program, plan.error());
-        return dedu::exit_code(dedu::ExitStatus::Usage);
-    }
+    if (!plan) return dedu::usage_error(program, plan.error());
     for (const std::string& text : plan->warnings) dedu::warning_line(program, text);
 
     if (cli.describe) {
-        std::string text = oidentry::dry_run_text(*plan, cli.host, cat);
-        dedu::print_warnings(program, cat);
-        return dedu::write_result(program, text + "\n", dedu::exit_code(dedu::ExitStatus::Success));
+        const std::string text = oidentry::dry_run_text(*plan, cli.host, cat);
+        auto failed = dedu::write_result_line(text);
+        dedu::print_warnings(program, cat);  // module files first needed by the dry run
+        if (failed) return dedu::run_error(program, *failed);
+        return dedu::exit_code(dedu::ExitStatus::Success);
     }
 
-    auto runtime = snmp::Runtime::create();
-    if (!runtime) {
-        dedu::error_line(program, fmt::format("failed to start runtime: {}", runtime.error()));
-        return dedu::exit_code(dedu::ExitStatus::Failure);
+    auto runtime = dedu::start_runtime();
+    if (!runtime) return dedu::run_error(program, runtime.error());
+    auto result = dedu::run_operation(*runtime, oidentry::run_row(std::move(*plan), cli, cat));
+    dedu::print_warnings(program, cat);  // module files first needed by the answer
+    if (!result) return dedu::run_error(program, result.error());
+    if (*result) {
+        if (auto failed = dedu::write_result_line(**result)) return dedu::run_error(program, *failed);
     }
-    auto result = runtime->run(oidentry::run_row(std::move(*plan), cli, cat));
-    dedu::print_warnings(program, cat);
-
-    oidentry::RowResult outcome = result ? std::move(*result) : std::unexpected(std::move(result.error()));
-    if (!outcome) {
-        dedu::error_line(program, outcome.error());
-        return dedu::exit_code(dedu::ExitStatus::Failure);
-    }
-    if (!*outcome) return dedu::exit_code(dedu::ExitStatus::Success);
-    return dedu::write_result(program, **outcome + "\n", dedu::exit_code(dedu::ExitStatus::Success));
+    return dedu::exit_code(dedu::ExitStatus::Success);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return run(sys::arguments(argc, argv)); }

@@ -99,6 +99,20 @@ std::optional<std::array<std::uint8_t, 4>> udp_local_ipv4(const std::array<std::
 // Reads a whole file; the error text is the platform's description.
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
 
+// Why read_regular_file refused or failed: too_large when the file holds
+// more than the bytes allowed, else the text says why.
+struct ReadFileError {
+    bool too_large = false;
+    std::string text;
+};
+
+// Reads a whole regular file of at most max_bytes bytes. Opening never waits
+// (a FIFO does not block); a folder fails with the platform's text, any other
+// kind of file with "not a regular file". What is read stays within the bound
+// even when the file is a device or grows while it is read.
+std::expected<std::string, ReadFileError> read_regular_file(const std::filesystem::path& path,
+                                                            std::uintmax_t max_bytes);
+
 // Reads standard input to its end (text typed at a Windows console as UTF-8).
 std::expected<std::string, std::string> read_stdin();
 

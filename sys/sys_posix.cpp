@@ -13,9 +13,11 @@
 #include <system_error>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -138,6 +140,46 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
     int saved = errno;
     std::fclose(f);
     if (failed) return std::unexpected(std::string(std::strerror(saved)));
+    return data;
+}
+
+std::expected<std::string, ReadFileError> read_regular_file(const std::filesystem::path& path,
+                                                            std::uintmax_t max_bytes) {
+    auto kind_problem = [](const struct stat& st) -> std::optional<ReadFileError> {
+        if (S_ISDIR(st.st_mode)) return ReadFileError{false, std::strerror(EISDIR)};
+        if (!S_ISREG(st.st_mode)) return ReadFileError{false, "not a regular file"};
+        return std::nullopt;
+    };
+    // Checked before opening, since opening some devices has effects of its own.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(ReadFileError{false, std::strerror(errno)});
+    if (auto problem = kind_problem(st)) return std::unexpected(std::move(*problem));
+    int fd = -1;
+    do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(ReadFileError{false, std::strerror(errno)});
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The name may have been replaced between the two looks.
+    if (::fstat(fd, &st) != 0) return std::unexpected(ReadFileError{false, std::strerror(errno)});
+    if (auto problem = kind_problem(st)) return std::unexpected(std::move(*problem));
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes)
+        return std::unexpected(ReadFileError{true, {}});
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(ReadFileError{false, std::strerror(errno)});
+        }
+        if (n == 0) break;
+        if (static_cast<std::uintmax_t>(n) > max_bytes - data.size()) return std::unexpected(ReadFileError{true, {}});
+        data.append(buf, static_cast<std::size_t>(n));
+    }
     return data;
 }
 

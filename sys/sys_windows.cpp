@@ -259,6 +259,35 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
     return data;
 }
 
+std::expected<std::string, ReadFileError> read_regular_file(const std::filesystem::path& path,
+                                                            std::uintmax_t max_bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::unexpected(ReadFileError{false, error_text(GetLastError())});
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{h};
+    // A pipe or a device (CON, NUL, COM1) is not a file of the disk.
+    if (GetFileType(h) != FILE_TYPE_DISK) return std::unexpected(ReadFileError{false, "not a regular file"});
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) return std::unexpected(ReadFileError{false, error_text(GetLastError())});
+    if (size.QuadPart < 0 || static_cast<std::uintmax_t>(size.QuadPart) > max_bytes)
+        return std::unexpected(ReadFileError{true, {}});
+    std::string data;
+    data.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr))
+            return std::unexpected(ReadFileError{false, error_text(GetLastError())});
+        if (n == 0) break;
+        if (n > max_bytes - data.size()) return std::unexpected(ReadFileError{true, {}});
+        data.append(buf, n);
+    }
+    return data;
+}
+
 std::expected<std::string, std::string> read_stdin() {
     HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
     if (!usable(h)) return std::string();

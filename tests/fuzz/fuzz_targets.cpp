@@ -5,6 +5,7 @@
 
 #include "dedu-zoz/mib_info.hpp"
 #include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/mibs_detail.hpp"
 #include "json/json.hpp"
 
 namespace fuzz {
@@ -24,7 +25,7 @@ void module_info_target(const std::uint8_t* data, std::size_t size) {
 
 void index_target(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    (void)dedu::check_index_header(bytes);
+    (void)dedu::detail::check_index_header(bytes);
     // The lookup must stay in bounds whatever the header says, so it is not gated by the checks.
     std::vector<std::uint32_t> oid;
     std::size_t tail = size > 48 ? 48 : size;
@@ -36,7 +37,7 @@ void index_target(const std::uint8_t* data, std::size_t size) {
     for (std::size_t n = 0; n <= oid.size(); ++n) (void)dedu::module_of_oid(bytes, std::span(oid).first(n));
     static const std::uint32_t common[] = {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3};
     (void)dedu::module_of_oid(bytes, common);
-    (void)dedu::gunzip(bytes);
+    (void)dedu::detail::gunzip(bytes, dedu::detail::module_file_limit);
 }
 
 }  // namespace fuzz

@@ -436,26 +436,45 @@ TEST(ArgparseProgramName, FileNamePartOfTheFirstArgument) {
 TEST(ArgparseColour, Decision) {
     using S = sys::Stream;
     struct Case {
-        std::optional<std::string> no_color, force, term;
+        std::optional<std::string> no_color, force, clicolor, term;
         bool tty;
         bool colour;
     };
     const std::vector<Case> cases{
-        {{}, {}, {}, true, true},
-        {{}, {}, {}, false, false},
-        {{}, {}, "xterm-256color", true, true},
-        {{}, {}, "dumb", true, false},
-        {"1", {}, {}, true, false},
-        {"", {}, {}, true, true},  // empty NO_COLOR does not count
-        {{}, "1", {}, false, true},
-        {{}, "0", {}, false, false},
-        {{}, "", {}, false, true},
-        {{}, "1", "dumb", false, true},
-        {"1", "1", {}, true, false},
+        {{}, {}, {}, {}, true, true},
+        {{}, {}, {}, {}, false, false},
+        {{}, {}, {}, "xterm-256color", true, true},
+        {{}, {}, {}, "dumb", true, false},
+        // NO_COLOR wins over everything once it is not empty.
+        {"1", {}, {}, {}, true, false},
+        {"", {}, {}, {}, true, true},
+        {"1", "1", {}, {}, true, false},
+        {"1", "1", "1", {}, false, false},
+        // CLICOLOR_FORCE forces only with a value other than empty or 0.
+        {{}, "1", {}, {}, false, true},
+        {{}, "yes", {}, {}, false, true},
+        {{}, "0", {}, {}, false, false},
+        {{}, "", {}, {}, false, false},
+        {{}, "", {}, {}, true, true},
+        {{}, "0", {}, {}, true, true},
+        {{}, "1", {}, "dumb", false, true},
+        {{}, "1", "0", {}, false, true},
+        {"", "1", {}, {}, false, true},
+        // CLICOLOR=0 turns colour off on a terminal; other values leave the terminal's say.
+        {{}, {}, "0", {}, true, false},
+        {{}, "0", "0", {}, true, false},
+        {{}, "", "0", {}, true, false},
+        {{}, {}, "1", {}, true, true},
+        {{}, {}, "1", {}, false, false},
+        {{}, {}, "", {}, true, true},
+        {{}, {}, "1", "dumb", true, false},
     };
     for (const auto& c : cases) {
-        argparse::Console out{c.no_color, c.force, c.term, c.tty, false};
-        argparse::Console err{c.no_color, c.force, c.term, false, c.tty};
+        SCOPED_TRACE(testing::Message() << "NO_COLOR " << c.no_color.value_or("(unset)") << " CLICOLOR_FORCE "
+                                        << c.force.value_or("(unset)") << " CLICOLOR " << c.clicolor.value_or("(unset)")
+                                        << " TERM " << c.term.value_or("(unset)") << " terminal " << c.tty);
+        argparse::Console out{c.no_color, c.force, c.term, c.tty, false, c.clicolor};
+        argparse::Console err{c.no_color, c.force, c.term, false, c.tty, c.clicolor};
         EXPECT_EQ(out.colour(S::Out), c.colour);
         EXPECT_EQ(err.colour(S::Err), c.colour);
     }

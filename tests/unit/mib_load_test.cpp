@@ -4,9 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/mibs_detail.hpp"
 #include "testdata/catalog_fixture.hpp"
 #include "testdata/mib_index_writer.hpp"
 
@@ -272,6 +274,39 @@ TEST(LoadModule, WarningTexts) {
     EXPECT_EQ(catalog.warnings.size(), std::size(cases));
 }
 
+// Module files that are no plain files, or far too large, are refused at
+// once with the size bound in the text; nothing blocks or is read whole.
+TEST(LoadModule, OtherKindsOfFileAndHugeFiles) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "FIFO-MIB.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "ZERO-MIB.json");
+    fs::create_symlink("/dev/zero", dir / "ZEROGZ-MIB.json.gz");
+    testdata::write_file(dir / "SPARSE-MIB.json", "");
+    fs::resize_file(dir / "SPARSE-MIB.json", std::uintmax_t{4} << 30);
+    testdata::write_file(dir / "BOMB-MIB.json.gz", testdata::gzip_of_zeros(std::size_t{1} << 30));
+    const struct {
+        const char* file;
+        const char* warning;
+    } cases[] = {
+        {"FIFO-MIB.json", "cannot read {}: not a regular file"},
+        {"ZERO-MIB.json", "cannot read {}: not a regular file"},
+        {"ZEROGZ-MIB.json.gz", "cannot read {}: not a regular file"},
+        {"SPARSE-MIB.json", "cannot read {}: file is larger than 64 MB"},
+        {"BOMB-MIB.json.gz", "cannot unpack {}: file is larger than 64 MB"},
+    };
+    auto catalog = catalog_in(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string file = c.file;
+        EXPECT_FALSE(dedu::load_module(catalog, file.substr(0, file.find('.'))));
+        ASSERT_FALSE(catalog.warnings.empty());
+        std::string expected = c.warning;
+        expected.replace(expected.find("{}"), 2, (dir / c.file).string());
+        EXPECT_EQ(catalog.warnings.back(), expected);
+    }
+    EXPECT_EQ(catalog.warnings.size(), std::size(cases));
+}
+
 TEST(LoadModule, StrictUtf8) {
     TempFolder dir;
     const std::pair<std::string, bool> cases[] = {
@@ -325,7 +360,7 @@ TEST(Overlay, SpecificWinsWhenPresentOrNotEmpty) {
     dedu::TypeDetails specific;
     specific.h = "";
     specific.z = {"0..8"};
-    auto out = dedu::overlay_details(specific, general);
+    auto out = dedu::detail::overlay_details(specific, general);
     EXPECT_EQ(out.t, "OCTET STRING");
     EXPECT_EQ(out.h, "");
     EXPECT_EQ(out.r, std::vector<std::string>{"1..2"});
@@ -338,7 +373,7 @@ TEST(Overlay, SpecificWinsWhenPresentOrNotEmpty) {
     EXPECT_EQ(dedu::resolve_type(module, "T", specific).t, "OCTET STRING");
     EXPECT_FALSE(dedu::resolve_type(module, "U", specific).t);
     EXPECT_FALSE(dedu::resolve_type(module, std::nullopt, specific).t);
-    auto copy = dedu::clone_details(general);
+    auto copy = dedu::detail::clone_details(general);
     EXPECT_EQ(copy.e.at(0).n, "a");
     EXPECT_EQ(copy.z, general.z);
 }

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/mibs_detail.hpp"
 #include "testdata/catalog_fixture.hpp"
 #include "testdata/mib_index_writer.hpp"
 
@@ -33,25 +35,25 @@ std::string damaged_index() {
 
 TEST(IndexHeader, EachCheckInOrder) {
     const std::string good = good_index();
-    EXPECT_FALSE(dedu::check_index_header(good));
+    EXPECT_FALSE(dedu::detail::check_index_header(good));
 
-    EXPECT_EQ(dedu::check_index_header(good.substr(0, 127)), "not a MIB index (file too short)");
+    EXPECT_EQ(dedu::detail::check_index_header(good.substr(0, 127)), "not a MIB index (file too short)");
 
     std::string magic = good;
     magic[7] = 'X';
-    EXPECT_EQ(dedu::check_index_header(magic), "not a MIB index (bad magic)");
+    EXPECT_EQ(dedu::detail::check_index_header(magic), "not a MIB index (bad magic)");
 
     std::string version = good;
     testdata::put16(version, 8, 2);
-    EXPECT_EQ(dedu::check_index_header(version), "unsupported MIB index version 2 (expected 1)");
+    EXPECT_EQ(dedu::detail::check_index_header(version), "unsupported MIB index version 2 (expected 1)");
 
-    EXPECT_EQ(dedu::check_index_header(good.substr(0, 128)), "damaged MIB index (sections out of range)");
+    EXPECT_EQ(dedu::detail::check_index_header(good.substr(0, 128)), "damaged MIB index (sections out of range)");
 
     auto with = [&](std::size_t offset, std::uint32_t value) {
         std::string bytes = good;
         put32(bytes, offset, value);
         seal_index(bytes);
-        return dedu::check_index_header(bytes);
+        return dedu::detail::check_index_header(bytes);
     };
     const std::string out_of_range = "damaged MIB index (sections out of range)";
     EXPECT_EQ(with(28, 4), out_of_range);             // node table smaller than a node
@@ -62,7 +64,7 @@ TEST(IndexHeader, EachCheckInOrder) {
     EXPECT_EQ(with(60, 0xFFFFFFFFu), out_of_range);   // module table past the end, no overflow
     EXPECT_EQ(with(64, 0xFFFFFFFFu), out_of_range);
 
-    EXPECT_EQ(dedu::check_index_header(damaged_index()), "damaged MIB index (CRC mismatch)");
+    EXPECT_EQ(dedu::detail::check_index_header(damaged_index()), "damaged MIB index (CRC mismatch)");
 }
 
 // ---- module_of_oid ----
@@ -159,7 +161,7 @@ TEST(ModuleNames, FullWidthRecordAndInvalidUtf8) {
 
 TEST(ModuleNames, FixtureIndexNamesEveryFixtureModule) {
     std::string index = build_mib_index(testdata::index_entries_of(testdata::fixture_catalog_source()));
-    ASSERT_FALSE(dedu::check_index_header(index));
+    ASSERT_FALSE(dedu::detail::check_index_header(index));
     auto of = [&](std::vector<std::uint32_t> oid) { return dedu::module_of_oid(index, oid); };
     EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1, 5, 0}), "SNMPv2-MIB");
     EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3}), "IF-MIB");
@@ -182,9 +184,9 @@ TEST(IndexFiles, PatternAndOrder) {
     for (const char* n : names) testdata::write_file(dir / n, "x");
     fs::create_directory(dir / "mib-index-20280101-0000.bin");
     fs::directory_iterator listing(dir.path());
-    std::vector<dedu::IndexCandidate> found;
-    while (auto c = dedu::next_index_file(listing)) found.push_back(*c);
-    dedu::sort_index_files(found);
+    std::vector<dedu::detail::IndexCandidate> found;
+    while (auto c = dedu::detail::next_index_file(listing)) found.push_back(*c);
+    dedu::detail::sort_index_files(found);
     std::vector<std::string> order;
     for (const auto& c : found) order.push_back(c.path.filename().string());
     EXPECT_EQ(order, (std::vector<std::string>{"mib-index-20280101-0000.bin", "mib-index-20270101-0000.bin.gz",
@@ -261,6 +263,50 @@ TEST(OpenCatalog, PlainBeforeGzipAtTheSameStamp) {
                                    ": damaged MIB index (CRC mismatch); using mib-index-20260101-0000.bin.gz");
 }
 
+// Files named like index files that are no plain files, or far too large,
+// fail as candidates at once (a FIFO does not block, nothing is read whole)
+// and the older good index is used.
+TEST(OpenCatalog, OtherKindsOfFileAndHugeFilesArePassedOver) {
+    TempFolder dir;
+    testdata::write_file(dir / "mib-index-20250101-0000.bin", good_index());
+    ASSERT_EQ(::mkfifo((dir / "mib-index-20290101-0000.bin").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "mib-index-20280101-0000.bin");
+    testdata::write_file(dir / "mib-index-20270101-0000.bin", "");
+    fs::resize_file(dir / "mib-index-20270101-0000.bin", std::uintmax_t{4} << 30);  // sparse
+    const std::string bomb = testdata::gzip_of_zeros(std::size_t{1} << 30);
+    ASSERT_LT(bomb.size(), std::size_t{2} << 20);
+    testdata::write_file(dir / "mib-index-20260101-0000.bin.gz", bomb);
+
+    auto catalog = dedu::open_catalog(dir.path());
+    ASSERT_TRUE(catalog.has_value()) << catalog.error();
+    EXPECT_EQ(catalog->index, good_index());
+    const std::string used = "; using mib-index-20250101-0000.bin";
+    EXPECT_EQ(catalog->warnings,
+              (std::vector<std::string>{
+                  "cannot read " + (dir / "mib-index-20290101-0000.bin").string() + ": not a regular file" + used,
+                  "cannot read " + (dir / "mib-index-20280101-0000.bin").string() + ": not a regular file" + used,
+                  "cannot read " + (dir / "mib-index-20270101-0000.bin").string() + ": file is larger than 128 MB" + used,
+                  "cannot unpack " + (dir / "mib-index-20260101-0000.bin.gz").string() + ": file is larger than 128 MB" +
+                      used,
+              }));
+}
+
+// The bound holds exactly: content of the limit passes, one byte more fails.
+TEST(Gunzip, BoundOnTheUnpackedSize) {
+    constexpr std::size_t limit = std::size_t{1} << 20;
+    const struct {
+        std::size_t size;
+        bool passes;
+    } cases[] = {{0, true}, {1, true}, {limit - 1, true}, {limit, true}, {limit + 1, false}, {4 * limit, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto unpacked = dedu::detail::gunzip(testdata::gzip_of_zeros(c.size), limit);
+        EXPECT_EQ(unpacked.has_value(), c.passes);
+        if (unpacked) EXPECT_EQ(*unpacked, std::string(c.size, '\0'));
+        else EXPECT_EQ(unpacked.error(), "file is larger than 1 MB");
+    }
+}
+
 TEST(OpenCatalog, FixtureCatalogOpens) {
     TempFolder dir;
     testdata::make_fixture_catalog(dir.path());
@@ -280,7 +326,7 @@ TEST(PrintWarnings, TakesTheCatalogWarningsOut) {
 }
 
 TEST(ProgramFolder, IsTheTestsFolder) {
-    auto folder = dedu::program_folder();
+    auto folder = dedu::detail::program_folder();
     ASSERT_TRUE(folder.has_value()) << folder.error();
     EXPECT_TRUE(fs::exists(*folder / "unit_mibs_test"));
 }
