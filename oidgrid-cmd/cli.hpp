@@ -13,6 +13,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/option_values.hpp"
+#include "dedu-zoz/session_args.hpp"
 #include "snmp/value.hpp"
 
 namespace oidgrid {
@@ -36,11 +37,13 @@ struct Cli {
     std::optional<std::string> context_name;
     std::optional<snmp::Bytes> context_engine;
     std::string oid;
-    // Absent: no catalog; present without a folder: the program's own folder.
-    std::optional<std::optional<std::filesystem::path>> mib;
+    dedu::MibFolder mib;
 };
 
-extern const std::array<dedu::ColonAlias, 17> colon_table;
+inline constexpr auto colon_table = dedu::join_colon_rows(
+    dedu::snmpv3_colon_rows,
+    std::array<dedu::ColonAlias, 3>{{{"o", "oid", true}, {"csv", "csv", false}, {"q", "quiet", false}}},
+    dedu::target_colon_rows, std::array<dedu::ColonAlias, 1>{{{"m", "mib", true}}});
 
 argparse::Command cli_command();
 

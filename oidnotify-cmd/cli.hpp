@@ -13,6 +13,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/option_values.hpp"
+#include "dedu-zoz/session_args.hpp"
 #include "snmp/value.hpp"
 
 namespace oidnotify {
@@ -43,15 +44,27 @@ struct Cli {
     std::vector<std::string> varbind;
     std::optional<std::string> varbind_file;
     bool inform = false;
-    // Absent: no catalog; present without a folder: the program's own folder.
-    std::optional<std::optional<std::filesystem::path>> mib;
+    dedu::MibFolder mib;
     bool strict = false;
 };
 
-extern const std::array<dedu::ColonAlias, 25> colon_table;
+inline constexpr auto colon_table = dedu::join_colon_rows(
+    dedu::snmpv3_colon_rows, std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}}, dedu::target_colon_rows,
+    std::array<dedu::ColonAlias, 11>{{{"to", "trap-oid", true},
+                                      {"eo", "enterprise-oid", true},
+                                      {"vid", "var-oids", true},
+                                      {"vtp", "var-types", true},
+                                      {"val", "var-values", true},
+                                      {"del", "delimiter", true},
+                                      {"vb", "varbind", true},
+                                      {"vbf", "varbind-file", true},
+                                      {"inform", "inform", false},
+                                      {"m", "mib", true},
+                                      {"strict", "strict", false}}});
+static_assert(colon_table.size() == 25);
 
 // The after-help text, 61 lines without a final line feed.
-extern const char* const after_help;
+std::string after_help();
 
 argparse::Command cli_command();
 

@@ -3,13 +3,10 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "dedu-zoz/frame.hpp"
 #include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/names.hpp"
+#include "dedu-zoz/oid_argument.hpp"
 #include "dedu-zoz/output.hpp"
-#include "dedu-zoz/parse.hpp"
 #include "dedu-zoz/report.hpp"
 #include "dedu-zoz/session.hpp"
 #include "oidpeek-cmd/cli.hpp"
@@ -22,36 +19,13 @@ using oidpeek::program;
 
 bool blank(std::string_view text) { return sys::trim_white_space(text).empty(); }
 
-bool starts_with_letter(std::string_view t) {
-    return !t.empty() && ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'));
-}
-
 // The checks that need no network; the first problem is a usage error.
 std::expected<snmp::Oid, std::string> check_command_line(const oidpeek::Cli& cli, dedu::MibCatalog* catalog) {
     if (blank(cli.host)) return std::unexpected(std::string("host is required"));
     if (blank(cli.oid)) return std::unexpected(std::string("OID is required"));
 
-    std::string trimmed(sys::trim_white_space(cli.oid));
-    snmp::Oid oid;
-    if (trimmed.find("::") != std::string::npos) {
-        if (!catalog && !cli.mib)
-            return std::unexpected(fmt::format("{} is a name; names need the MIB catalog (-m)", trimmed));
-        if (!catalog) return std::unexpected(fmt::format("cannot find {}: no MIB catalog was loaded", trimmed));
-        auto resolved = dedu::resolve_name(*catalog, trimmed);
-        if (!resolved) return std::unexpected(resolved.error());
-        oid = std::move(resolved->arcs);
-    } else {
-        auto parsed = dedu::parse_oid(cli.oid);
-        if (!parsed) {
-            if (!starts_with_letter(trimmed)) return std::unexpected(parsed.error());
-            if (!cli.mib)
-                return std::unexpected(fmt::format(
-                    "{}: a name needs its module, such as IF-MIB::ifDescr.3, and the MIB catalog (-m)", parsed.error()));
-            return std::unexpected(
-                fmt::format("{}: a name needs its module, such as IF-MIB::ifDescr.3", parsed.error()));
-        }
-        oid = std::move(*parsed);
-    }
+    auto oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
+    if (!oid) return oid;
 
     if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
     return oid;

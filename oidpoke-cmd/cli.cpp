@@ -1,41 +1,16 @@
 #include "oidpoke-cmd/cli.hpp"
 
-#include "sys/sys.hpp"
+#include "dedu-zoz/frame.hpp"
 
 namespace oidpoke {
 
-const std::array<dedu::ColonAlias, 22> colon_table{{
-    {"ei", "engine-id", true},
-    {"sn", "security-name", true},
-    {"ap", "auth-protocol", true},
-    {"aw", "auth-password", true},
-    {"pp", "priv-protocol", true},
-    {"pw", "priv-password", true},
-    {"cn", "context-name", true},
-    {"ce", "context-engine", true},
-    {"q", "quiet", false},
-    {"r", "host", true},
-    {"p", "port", true},
-    {"t", "timeout", true},
-    {"v", "snmp-version", true},
-    {"c", "community", true},
-    {"o", "oid", true},
-    {"val", "value", true},
-    {"tp", "type", true},
-    {"vb", "varbind", true},
-    {"vbf", "varbind-file", true},
-    {"m", "mib", true},
-    {"d", "describe", false},
-    {"strict", "strict", false},
-}};
-
 namespace {
 
-constexpr const char* after_help =
+constexpr std::string_view option_styles =
     "Colon options match Pokavan, for example -r:10.0.0.1 -o:.1.3.6.1.2.1.1.5.0 -val:edge-rtr.\n"
-    "GNU options are also accepted: --host 10.0.0.1 --oid .1.3.6.1.2.1.1.5.0 --value edge-rtr.\n"
-    "A single-letter option may use a colon, an equals sign, or a separate argument.\n"
-    "\n"
+    "GNU options are also accepted: --host 10.0.0.1 --oid .1.3.6.1.2.1.1.5.0 --value edge-rtr.";
+
+constexpr std::string_view types_to_the_catalog =
     "-tp gives the type of -val, as in Pokavan, and OID:TYPE=VALUE in -vb and -vbf\n"
     "takes the same types:\n"
     "    int    INTEGER, -2147483648 to 2147483647\n"
@@ -50,10 +25,9 @@ constexpr const char* after_help =
     "    bits   BITS, as the numbers of the bits to set, such as 0,3\n"
     "A value that does not fit its type is a usage error, and nothing is sent.\n"
     "-val: with nothing after the colon sets an empty string.\n"
-    "The agent's answer is printed like oidpeek's output.\n"
-    "\n"
-    "-m uses the MIB catalog: the newest mib-index-YYYYMMDD-HHMM.bin or .bin.gz file\n"
-    "and the <MODULE>.json or .json.gz files next to it, in the folder that holds\n"
+    "The agent's answer is printed like oidpeek's output.\n";
+
+constexpr std::string_view catalog_to_powershell =
     "oidpoke or in the folder given as -m:DIR. Without a type, the object's MIB\n"
     "type is used, and a value may be written the way -m prints values: an enum\n"
     "label such as down or down(2), BITS labels such as up,loopback, a MAC address\n"
@@ -91,47 +65,26 @@ constexpr const char* after_help =
     "    oidpoke -r:10.0.0.1 -v:2c -vb:.1.3.6.1.2.1.1.4.0=Admin \"-vb:.1.3.6.1.2.1.1.6.0=Server room 2\"\n"
     "    oidpoke -r:10.0.0.1 -v:2c -m -vbf:vlan100.txt\n"
     "    oidpoke -r:::1 -v:3 -sn:SomeName -ap:MD5 -aw:DemoHashCode -pp:DES -pw:DemoCryptKey "
-    "-o:.1.3.6.1.2.1.11.30.0 -val:1 -tp:int\n"
-    "\n"
-    "In PowerShell, quote each colon option so the shell does not split it:\n"
-    "    oidpoke '-r:10.0.0.1' '-o:.1.3.6.1.2.1.1.5.0' '-val:edge-rtr'";
+    "-o:.1.3.6.1.2.1.11.30.0 -val:1 -tp:int\n";
 
-std::expected<std::filesystem::path, std::string> folder(std::string_view text) {
-    return sys::path_from_utf8(text);
+constexpr std::string_view powershell_example = "    oidpoke '-r:10.0.0.1' '-o:.1.3.6.1.2.1.1.5.0' '-val:edge-rtr'";
+
+std::string after_help() {
+    return dedu::help_lines({option_styles, dedu::help_option_forms, "", types_to_the_catalog,
+                             dedu::help_catalog_files, catalog_to_powershell, dedu::help_powershell,
+                             powershell_example});
 }
 
 std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
-    auto host = m.required<std::string>("host");
-    if (!host) return std::unexpected(std::move(host.error()));
-    c.host = std::move(*host);
-    auto port = m.required<std::uint16_t>("port");
-    if (!port) return std::unexpected(std::move(port.error()));
-    c.port = *port;
-    auto timeout = m.required<std::uint64_t>("timeout");
-    if (!timeout) return std::unexpected(std::move(timeout.error()));
-    c.timeout = *timeout;
-    auto version = m.required<dedu::SnmpVersion>("snmp_version");
-    if (!version) return std::unexpected(std::move(version.error()));
-    c.snmp_version = *version;
-    auto community = m.required<std::string>("community");
-    if (!community) return std::unexpected(std::move(community.error()));
-    c.community = std::move(*community);
-    c.engine_id = m.get<snmp::Bytes>("engine_id");
-    c.security_name = m.get<std::string>("security_name");
-    c.auth_protocol = m.get<dedu::AuthProtocol>("auth_protocol");
-    c.auth_password = m.get<std::string>("auth_password");
-    c.priv_protocol = m.get<dedu::PrivProtocol>("priv_protocol");
-    c.priv_password = m.get<std::string>("priv_password");
-    c.context_name = m.get<std::string>("context_name");
-    c.context_engine = m.get<snmp::Bytes>("context_engine");
+    if (auto ok = dedu::read_session_args(m, c); !ok) return std::unexpected(std::move(ok.error()));
     c.oid = m.get<std::string>("oid");
     c.value = m.get<std::string>("value");
     c.value_type = m.get<dedu::ValueType>("value_type");
     c.varbind = m.get_all<std::string>("varbind");
     c.varbind_file = m.get<std::string>("varbind_file");
-    if (m.contains("mib")) c.mib = m.get<std::filesystem::path>("mib");
+    c.mib = dedu::read_mib(m);
     c.describe = m.flag("describe");
     c.strict = m.flag("strict");
     return c;
@@ -147,43 +100,9 @@ argparse::Command cli_command() {
     using argparse::flag;
     using argparse::option;
     argparse::Command c{std::string(program), "2.0.0"};
-    c.about("Write SNMP variables on a remote agent").after_help(after_help).help_when_empty();
+    c.about("Write SNMP variables on a remote agent").after_help(after_help()).help_when_empty();
     c.arg(flag("quiet", "quiet").short_name('q').help("Print the value only. With -vb or -vbf, print nothing"));
-    c.arg(option("host", "host", "HOST", argparse::text)
-              .short_name('r')
-              .help("Remote host name or address (IPv4 or IPv6)")
-              .required());
-    c.arg(option("port", "port", "PORT", dedu::parse_port)
-              .short_name('p')
-              .help("SNMP port on the remote host")
-              .default_value("161"));
-    c.arg(option("timeout", "timeout", "TIMEOUT", dedu::parse_timeout)
-              .short_name('t')
-              .help("SNMP timeout in seconds (1-600)")
-              .default_value("5"));
-    c.arg(option("snmp_version", "snmp-version", "VERSION", dedu::parse_snmp_version)
-              .short_name('v')
-              .help("SNMP version: 1, 2c, or 3")
-              .default_value("1"));
-    c.arg(option("community", "community", "COMMUNITY", argparse::text)
-              .short_name('c')
-              .help("Community string for SNMP v1 and v2c")
-              .default_value("tamsoke"));
-    c.arg(option("engine_id", "engine-id", "HEX", dedu::parse_engine_id)
-              .help("Authoritative engine ID, as a hexadecimal string (SNMPv3)"));
-    c.arg(option("security_name", "security-name", "SECURITY_NAME", argparse::text)
-              .help("USM security name (SNMPv3)"));
-    c.arg(option("auth_protocol", "auth-protocol", "AUTH_PROTOCOL", dedu::parse_auth_protocol)
-              .help("Authentication protocol: MD5, SHA, SHA224, SHA256, SHA384, or SHA512"));
-    c.arg(option("auth_password", "auth-password", "AUTH_PASSWORD", argparse::text)
-              .help("Authentication password (SNMPv3, at least 8 octets)"));
-    c.arg(option("priv_protocol", "priv-protocol", "PRIV_PROTOCOL", dedu::parse_priv_protocol)
-              .help("Privacy protocol: DES, 3DES, AES128, AES192, AES256, or a REEDER variant"));
-    c.arg(option("priv_password", "priv-password", "PRIV_PASSWORD", argparse::text)
-              .help("Privacy password (SNMPv3, at least 8 octets)"));
-    c.arg(option("context_name", "context-name", "CONTEXT_NAME", argparse::text).help("SNMPv3 context name"));
-    c.arg(option("context_engine", "context-engine", "HEX", dedu::parse_engine_id)
-              .help("Context engine ID, as a hexadecimal string (SNMPv3)"));
+    dedu::add_session_args(c, {.community_default = "tamsoke"});
     c.arg(option("oid", "oid", "OID", argparse::text)
               .short_name('o')
               .help("Object identifier to SET, or with -m a name. A leading dot is optional")
@@ -204,12 +123,8 @@ argparse::Command cli_command() {
     c.arg(option("varbind_file", "varbind-file", "FILE", argparse::text)
               .help("A file with one OID=VALUE or OID:TYPE=VALUE per line, set in the same request as any -vb; - "
                     "reads standard input"));
-    c.arg(option("mib", "mib", "DIR", folder)
-              .short_name('m')
-              .optional_value()
-              .allow_invalid_utf8()
-              .help("Type and check each value, and name the answer, from the MIB catalog in DIR (default: the "
-                    "folder that holds oidpoke)"));
+    c.arg(dedu::mib_arg("Type and check each value, and name the answer, from the MIB catalog in DIR (default: the "
+                        "folder that holds oidpoke)"));
     c.arg(flag("describe", "describe")
               .short_name('d')
               .help("Print each value that would be sent and its object's details, and send nothing (needs -m)")
@@ -219,23 +134,19 @@ argparse::Command cli_command() {
               .help("Send nothing if a value breaks its object's definition or cannot be checked (needs -m). "
                     "Without it, those are warnings and the request is sent")
               .requires_arg("mib"));
+    c.group(dedu::cli_group({"quiet"}, {"oid", "value", "value_type", "varbind", "varbind_file", "mib", "describe",
+                                        "strict"}));
     c.group(argparse::Group("variables", {"oid", "varbind", "varbind_file"}).required());
     return c;
 }
 
 std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
                                                       const argparse::Console& console) {
-    auto m = argparse::parse(cli_command(), args, console);
-    if (!m) return std::move(m.error());
-    auto cli = to_cli(*m);
-    if (!cli) return std::move(cli.error());
-    return std::move(*cli);
+    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
 }
 
 std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    auto r = parse_cli_quietly(args, argparse::Console::from_system());
-    if (auto* out = std::get_if<argparse::Output>(&r)) return argparse::write(*out);
-    return std::get<Cli>(std::move(r));
+    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidpoke

@@ -13,6 +13,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/option_values.hpp"
+#include "dedu-zoz/session_args.hpp"
 #include "dedu-zoz/varbinds.hpp"
 #include "snmp/value.hpp"
 
@@ -40,13 +41,23 @@ struct Cli {
     std::optional<dedu::ValueType> value_type;
     std::vector<std::string> varbind;
     std::optional<std::string> varbind_file;
-    // Absent: no catalog; present without a folder: the program's own folder.
-    std::optional<std::optional<std::filesystem::path>> mib;
+    dedu::MibFolder mib;
     bool describe = false;
     bool strict = false;
 };
 
-extern const std::array<dedu::ColonAlias, 22> colon_table;
+inline constexpr auto colon_table = dedu::join_colon_rows(
+    dedu::snmpv3_colon_rows, std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}}, dedu::target_colon_rows,
+    std::array<dedu::ColonAlias, 8>{{
+        {"o", "oid", true},
+        {"val", "value", true},
+        {"tp", "type", true},
+        {"vb", "varbind", true},
+        {"vbf", "varbind-file", true},
+        {"m", "mib", true},
+        {"d", "describe", false},
+        {"strict", "strict", false},
+    }});
 
 // The value parser of --type.
 std::expected<dedu::ValueType, std::string> value_type_parser(std::string_view text);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/frame.hpp"
 #include "dedu-zoz/mibs.hpp"
 #include "dedu-zoz/report.hpp"
 #include "dedu-zoz/session.hpp"
@@ -14,8 +15,6 @@
 #include "oidpoke-cmd/cli.hpp"
 #include "oidpoke-cmd/session.hpp"
 #include "oidpoke-cmd/variables.hpp"
-#include "snmp/runtime.hpp"
-#include "sys/sys.hpp"
 #include "sys/unicode.hpp"
 
 namespace {
@@ -44,30 +43,19 @@ std::expected<oidpoke::Variables, std::string> check_command_line(const oidpoke:
 
 int run(std::vector<std::string> args) {
     auto rewritten =
-        dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--value"), oidpoke::colon_table);
-    if (!rewritten) {
-        dedu::error_line(program, rewritten.error());
-        return dedu::exit_code(dedu::ExitStatus::Usage);
-    }
+        dedu::rewrite_arguments(program, dedu::empty_value_step(std::move(args), "--value"), oidpoke::colon_table);
+    if (!rewritten) return rewritten.error();
 
     auto parsed = oidpoke::parse_cli(*rewritten);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const oidpoke::Cli& cli = std::get<oidpoke::Cli>(parsed);
 
-    std::optional<dedu::MibCatalog> catalog;
-    if (cli.mib) {
-        auto opened = dedu::open_catalog(*cli.mib);
-        if (opened) catalog = std::move(*opened);
-        else dedu::warning_line(program, opened.error());
-    }
+    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
     dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
 
     auto variables = check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
-    if (!variables) {
-        dedu::error_line(program, variables.error());
-        return dedu::exit_code(dedu::ExitStatus::Usage);
-    }
+    if (!variables) return dedu::usage_error(program, variables.error());
     for (const std::string& text : oidpoke::warning_texts(*variables)) dedu::warning_line(program, text);
 
     if (cli.describe) {
@@ -83,23 +71,16 @@ int run(std::vector<std::string> args) {
         varbinds.push_back(snmp::VarBind{std::move(v.oid), std::move(v.value)});
     const bool from_list = !cli.oid.has_value();
 
-    auto runtime = snmp::Runtime::create();
-    if (!runtime) {
-        dedu::error_line(program, fmt::format("failed to start runtime: {}", runtime.error()));
-        return dedu::exit_code(dedu::ExitStatus::Failure);
-    }
-    auto result = runtime->run(oidpoke::run_set(std::move(varbinds), from_list, cli, cat));
+    // Lives until the end, so its shutdown follows the output.
+    auto runtime = dedu::start_runtime();
+    if (!runtime) return dedu::run_error(program, runtime.error());
+    auto outcome = dedu::run_operation(*runtime, oidpoke::run_set(std::move(varbinds), from_list, cli, cat));
     dedu::print_warnings(program, cat);
-
-    oidpoke::SetResult outcome = result ? std::move(*result) : std::unexpected(std::move(result.error()));
-    if (!outcome) {
-        dedu::error_line(program, outcome.error());
-        return dedu::exit_code(dedu::ExitStatus::Failure);
-    }
+    if (!outcome) return dedu::run_error(program, outcome.error());
     if (!*outcome) return dedu::exit_code(dedu::ExitStatus::Success);
     return dedu::write_result(program, **outcome + "\n", dedu::exit_code(dedu::ExitStatus::Success));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(sys::arguments(argc, argv)); }
+int main(int argc, char** argv) { return run(dedu::program_arguments(argc, argv)); }

@@ -13,6 +13,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/option_values.hpp"
+#include "dedu-zoz/session_args.hpp"
 #include "snmp/value.hpp"
 
 namespace oidtrek {
@@ -37,14 +38,18 @@ struct Cli {
     std::optional<snmp::Bytes> context_engine;
     std::string start_oid;
     std::optional<std::string> stop_oid;
-    // Absent: no catalog; present without a folder: the program's own folder.
-    std::optional<std::optional<std::filesystem::path>> mib;
+    dedu::MibFolder mib;
     bool numeric = false;
 };
 
-extern const std::array<dedu::ColonAlias, 19> colon_table;
+inline constexpr auto colon_table = dedu::join_colon_rows(
+    dedu::snmpv3_colon_rows,
+    std::array<dedu::ColonAlias, 3>{{{"os", "start-oid", true}, {"op", "stop-oid", true}, {"csv", "csv", false}}},
+    std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}}, dedu::target_colon_rows,
+    std::array<dedu::ColonAlias, 2>{{{"m", "mib", true}, {"n", "numeric", false}}});
 
-extern const char* const after_help;
+// The text the help prints after the option list.
+std::string after_help();
 
 argparse::Command cli_command();
 

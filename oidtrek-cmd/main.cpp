@@ -1,16 +1,33 @@
-#include "dedu-zoz/colon.hpp"
-#include "dedu-zoz/report.hpp"
+#include <utility>
+#include <variant>
+
+#include "dedu-zoz/frame.hpp"
+#include "dedu-zoz/output.hpp"
+#include "oidtrek-cmd/checks.hpp"
 #include "oidtrek-cmd/cli.hpp"
-#include "sys/sys.hpp"
+#include "oidtrek-cmd/walk.hpp"
 
 int main(int argc, char** argv) {
-    auto rewritten = dedu::rewrite_colon_options(sys::arguments(argc, argv), oidtrek::colon_table);
-    if (!rewritten) {
-        dedu::error_line(oidtrek::program, rewritten.error());
-        return 2;
-    }
-    auto parsed = oidtrek::parse_cli(*rewritten);
+    using oidtrek::program;
+    auto args = dedu::rewrite_arguments(program, dedu::program_arguments(argc, argv), oidtrek::colon_table);
+    if (!args) return args.error();
+    auto parsed = oidtrek::parse_cli(*args);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
-    dedu::error_line(oidtrek::program, "the walk is not available in this build yet");
-    return 1;
+    const oidtrek::Cli& cli = std::get<oidtrek::Cli>(parsed);
+
+    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
+    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+    auto range = oidtrek::check_command_line(cli, cat);
+    dedu::print_warnings(program, cat);
+    if (!range) return dedu::usage_error(program, range.error());
+
+    auto runtime = dedu::start_runtime();
+    if (!runtime) return dedu::run_error(program, runtime.error());
+    // Every line of the walk goes through this lock; released first, before
+    // the runtime, the catalog and the options.
+    dedu::StdoutLock out;
+    auto walked = dedu::run_operation(
+        *runtime, oidtrek::run_walk(std::move(range->start), std::move(range->stop), cli, out, cat));
+    if (!walked) return dedu::run_error(program, walked.error());
+    return dedu::exit_code(dedu::ExitStatus::Success);
 }

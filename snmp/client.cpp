@@ -59,6 +59,7 @@ struct Client::Impl final : Transport {
     std::int32_t next_id = 1;
     bool busy = false;
     Bytes receive_buffer;
+    Client::BeforeSend before_send;
 
     const udp::endpoint& peer() const override { return peer_endpoint; }
     const std::string& peer_text() const override { return peer_name; }
@@ -71,6 +72,29 @@ struct Client::Impl final : Transport {
     }
 
     asio::awaitable<std::expected<void, Error>> send(std::span<const std::uint8_t> datagram) override {
+        co_return co_await send_datagram(datagram, true);
+    }
+
+    // `at_once`: for a request whose answer is awaited next, hand the
+    // datagram over without a turn of the event loop when the socket takes it.
+    asio::awaitable<std::expected<void, Error>> send_datagram(std::span<const std::uint8_t> datagram, bool at_once) {
+        if (before_send) {
+            if (auto refused = before_send())
+                co_return std::unexpected(Error::of_kind(ErrorKind::Configuration, std::move(*refused)));
+        }
+        // A datagram socket nearly always takes the datagram at once: try
+        // that first, and wait (with the send time limit) only when it would block.
+        if (at_once) {
+            asio::error_code ec;
+            if (!socket.non_blocking()) socket.non_blocking(true, ec);
+            if (!ec) {
+                socket.send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint, 0, ec);
+                if (!ec) co_return std::expected<void, Error>{};
+                if (ec != asio::error::would_block && ec != asio::error::try_again)
+                    co_return std::unexpected(Error::of_kind(
+                        ErrorKind::Transport, fmt::format("sending to {} failed: {}", peer_name, ec.message())));
+            }
+        }
         asio::steady_timer timer(socket.get_executor());
         timer.expires_after(settings.send_timeout);
         auto result = co_await (socket.async_send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint,
@@ -193,7 +217,7 @@ struct Client::Impl final : Transport {
         if (auto* p = std::get_if<Pdu>(&any)) p->request_id = next_request_id();
         auto outgoing = processor->encode(any);
         if (!outgoing) co_return std::unexpected(std::move(outgoing.error()));
-        if (auto sent = co_await send(outgoing->datagram); !sent)
+        if (auto sent = co_await send_datagram(outgoing->datagram, false); !sent)
             co_return std::unexpected(wrap(std::move(sent.error()), type));
         co_return std::expected<void, Error>{};
     }
@@ -263,6 +287,8 @@ const udp::endpoint& Client::peer() const { return impl_->peer_endpoint; }
 const std::string& Client::peer_text() const { return impl_->peer_name; }
 std::size_t Client::max_oids_per_request() const { return impl_->settings.max_oids_per_request; }
 std::uint32_t Client::max_repetitions() const { return impl_->settings.max_repetitions; }
+
+void Client::before_send(BeforeSend hook) { impl_->before_send = std::move(hook); }
 
 asio::awaitable<std::expected<ReadResponse, Error>> Client::get(Oid oid) {
     std::vector<Oid> oids;

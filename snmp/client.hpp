@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,14 @@ public:
     const std::string& peer_text() const;
     std::size_t max_oids_per_request() const;
     std::uint32_t max_repetitions() const;
+
+    // Runs just before each datagram of this client goes out (retries and
+    // SNMPv3 discovery included), so a caller can finish what the answers so
+    // far gave before the next request leaves. A text refuses the sending:
+    // nothing goes out and the request fails with that text. An empty
+    // function removes the hook.
+    using BeforeSend = std::function<std::optional<std::string>()>;
+    void before_send(BeforeSend hook);
 
     asio::awaitable<std::expected<ReadResponse, Error>> get(Oid oid);
     asio::awaitable<std::expected<ReadResponse, Error>> get_many(std::vector<Oid> oids);

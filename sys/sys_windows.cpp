@@ -139,8 +139,12 @@ std::expected<void, WriteFailure> write(Stream stream, std::string_view text) {
     if (!usable(h) || text.empty()) return {};  // no such stream: nobody to tell
     auto failed = [] {
         DWORD code = GetLastError();
-        // ERROR_NO_DATA: the pipe is being closed, the reader has gone.
-        return std::unexpected(WriteFailure{code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA, error_text(code)});
+        // The reader has gone: ERROR_NO_DATA (the pipe is being closed),
+        // ERROR_BROKEN_PIPE, WSAESHUTDOWN for a socket as standard output, and
+        // ERROR_PIPE_NOT_CONNECTED, which Wine gives for a pipe whose reader ended.
+        const bool gone = code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED ||
+                          code == 10058;  // WSAESHUTDOWN
+        return std::unexpected(WriteFailure{gone, error_text(code)});
     };
     DWORD mode = 0;
     if (GetConsoleMode(h, &mode)) {

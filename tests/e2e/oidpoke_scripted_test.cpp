@@ -249,6 +249,34 @@ TEST_F(OidpokeScripted, TheClientsLimitIsSixtyFiveThousand) {
     EXPECT_TRUE(agent->requests().empty());
 }
 
+// Standard output to a pipe whose reader has gone: the SET is done, so that is no failure.
+// Standard output to a full device: the error line and status 1.
+TEST_F(OidpokeScripted, OutputThatCannotBeWritten) {
+    auto agent = start(ScriptedAgent::Script{});
+    ASSERT_TRUE(agent);
+    const std::string program = e2e::built_program("oidpoke-cmd/oidpoke").string();
+    const std::vector<std::string> args = {"-r:127.0.0.1", "-p:" + std::to_string(agent->port()), "-v:2c",
+                                           "-c:private", "-o:" + contact, "-val:x"};
+    std::vector<std::string> gone = {"-c",
+                                     "import os, subprocess, sys\n"
+                                     "r, w = os.pipe()\n"
+                                     "os.close(r)\n"
+                                     "p = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE)\n"
+                                     "sys.stdout.write('%d|%s' % (p.returncode, p.stderr.decode()))\n",
+                                     program};
+    gone.insert(gone.end(), args.begin(), args.end());
+    auto r = e2e::run_program("/usr/bin/python3", gone);
+    EXPECT_EQ(r.out, "0|");
+
+    std::string line = "exec >/dev/full; exec \"$0\"";
+    for (const auto& a : args) line += " '" + a + "'";
+    std::vector<std::string> full = {"-c", line, program};
+    auto f = e2e::run_program("/bin/sh", full);
+    EXPECT_EQ(f.exit_status, 1);
+    EXPECT_EQ(f.err, "oidpoke: failed to write output: No space left on device\n");
+    EXPECT_EQ(agent->requests().size(), 2u);
+}
+
 TEST(OidpokeNoAnswer, TimeoutAfterTheLateWarnings) {
     e2e::SilentUdpPort silent;
     auto r = e2e::run_program(e2e::built_program("oidpoke-cmd/oidpoke").string(),

@@ -177,7 +177,7 @@ TEST(OidnotifyCli, HelpVersionAndEmptyCommandLine) {
         EXPECT_NE(help.text.find("--trap-oid <OID>"), std::string::npos);
         EXPECT_NE(help.text.find("[default: 162]"), std::string::npos);
         EXPECT_NE(help.text.find("[default: wexlon]"), std::string::npos);
-        EXPECT_NE(help.text.find(oidnotify::after_help), std::string::npos);
+        EXPECT_NE(help.text.find(oidnotify::after_help()), std::string::npos);
     }
     const auto version = output(parse({"-V"}));
     EXPECT_EQ(version.status, 0);
@@ -191,7 +191,7 @@ TEST(OidnotifyCli, HelpVersionAndEmptyCommandLine) {
 }
 
 TEST(OidnotifyCli, AfterHelpHasItsSixtyOneLines) {
-    const std::string text = oidnotify::after_help;
+    const std::string text = oidnotify::after_help();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 60);
     EXPECT_FALSE(text.ends_with("\n"));
     EXPECT_NE(text.find("\n\nEXAMPLES:\n    oidnotify -r:10.0.0.1 -to:.1.3.6.1.4.1.32473.0.7\n"), std::string::npos);

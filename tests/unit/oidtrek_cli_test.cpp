@@ -177,7 +177,7 @@ TEST(OidtrekCli, HelpVersionAndEmptyCommandLine) {
     for (const char* piece : {"[default: 161]", "[default: 5]", "[default: 1]", "[default: wexlon]",
                               "[default: .1]", "Print variable values only", "-V, --version"})
         EXPECT_NE(help.text.find(piece), std::string::npos) << piece;
-    EXPECT_TRUE(help.text.ends_with(std::string(oidtrek::after_help) + "\n")) << help.text;
+    EXPECT_TRUE(help.text.ends_with(oidtrek::after_help() + "\n")) << help.text;
 
     // Options are listed in declaration order.
     std::size_t at = 0;
@@ -203,7 +203,7 @@ TEST(OidtrekCli, HelpVersionAndEmptyCommandLine) {
 
 TEST(OidtrekCli, AfterHelpHasFortyOneLinesSevenEmpty) {
     std::vector<std::string> lines;
-    std::string text = oidtrek::after_help;
+    std::string text = oidtrek::after_help();
     std::size_t start = 0;
     while (true) {
         auto end = text.find('\n', start);

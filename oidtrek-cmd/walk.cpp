@@ -1,0 +1,167 @@
+#include "oidtrek-cmd/walk.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/walker.hpp"
+#include "oidtrek-cmd/printer.hpp"
+
+namespace oidtrek {
+
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The single GET of the start OID: a row when present, a counted warning on genErr.
+asio::awaitable<std::expected<std::uint64_t, std::string>> read_start(snmp::Client& client, const snmp::Oid& start,
+                                                                      RowPrinter& printer,
+                                                                      bool walk_answered_nothing) {
+    auto outcome = co_await dedu::get_exact(client, start);
+    if (!outcome) co_return std::unexpected(std::move(outcome.error()));
+    if (auto* present = std::get_if<dedu::exact::Present>(&*outcome)) {
+        auto printed = print_row(printer, present->varbind);
+        if (!printed) co_return std::unexpected(std::move(printed.error()));
+        co_return 0;
+    }
+    if (std::holds_alternative<dedu::exact::GenErr>(*outcome)) {
+        (void)flush(printer);
+        dedu::warn_skipped_variable(program, start);
+        co_return 1;
+    }
+    if (walk_answered_nothing) {
+        (void)flush(printer);
+        dedu::warn_nothing_answered(program, start);
+        co_return 1;
+    }
+    co_return 0;
+}
+
+}  // namespace
+
+bool mib_list_order(std::string_view a, std::string_view b) {
+    const bool a_unknown = a == "unknown", b_unknown = b == "unknown";
+    if (a_unknown != b_unknown) return b_unknown;
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(ascii_lower(x)) < static_cast<unsigned char>(ascii_lower(y));
+    });
+}
+
+std::string closing_list(const std::map<std::string, std::uint64_t>& mib_rows) {
+    if (mib_rows.empty()) return {};
+    std::vector<std::pair<std::string_view, std::uint64_t>> entries(mib_rows.begin(), mib_rows.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& x, const auto& y) { return mib_list_order(x.first, y.first); });
+    std::string text = "\nMIBs:";
+    for (const auto& [name, count] : entries) fmt::format_to(std::back_inserter(text), "\n  {} ({})", name, count);
+    return text;
+}
+
+std::optional<std::string> incomplete_walk_text(std::uint64_t total) {
+    if (total == 0) return std::nullopt;
+    if (total == 1) return std::string("the walk is incomplete: the agent returned genErr once");
+    return fmt::format("the walk is incomplete: the agent returned genErr in {} places", total);
+}
+
+asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std::optional<snmp::Oid> stop,
+                                                           const Cli& cli, dedu::StdoutLock& out,
+                                                           dedu::MibCatalog* catalog) {
+    // 1. The session. Named arguments: g++ 12 mishandles temporaries inside co_await.
+    dedu::SessionOptions options = dedu::session_options(cli);
+    std::string host = cli.host;
+    const std::chrono::seconds timeout(cli.timeout);
+    auto client = co_await dedu::connect(std::move(host), cli.port, timeout, std::move(options));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+
+    // 2. The printer. The rows of one answer leave in one write just before
+    // the next request does; once output has failed, nothing more is sent.
+    RowPrinter printer(catalog, out, cli.quiet, cli.csv, cli.numeric);
+    client->before_send([&printer]() -> std::optional<std::string> {
+        auto written = flush(printer);
+        if (!written) return std::move(written.error());
+        return std::nullopt;
+    });
+    struct Unhook {
+        snmp::Client& client;
+        ~Unhook() { client.before_send({}); }
+    } unhook{*client};
+
+    std::optional<std::string> walk_error;
+    std::uint64_t gen_err_total = 0;
+
+    // 3. The CSV header.
+    if (cli.csv && !cli.quiet) {
+        auto written = write_line(printer, catalog ? "OID,Name,Type,Value,Raw,MIB" : "OID,Type,Value");
+        if (written) written = flush(printer);
+        if (!written) walk_error = std::move(written.error());
+    }
+
+    // 4. The variables. A failed write of rows comes before the failure of
+    // any later request, whose sending it refused.
+    auto walked = [&printer](std::expected<dedu::WalkSummary, std::string> summary)
+        -> std::expected<dedu::WalkSummary, std::string> {
+        (void)flush(printer);
+        if (printer.failure) return std::unexpected(*printer.failure);
+        return summary;
+    };
+    if (!walk_error) {
+        dedu::OnVarbind on_varbind = [&printer](snmp::VarBind varbind) { return print_row(printer, varbind); };
+        const std::string_view name = program;
+        snmp::Oid from = start;
+        if (!stop) {
+            const dedu::WalkEnd end = dedu::Subtree{start};
+            auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
+            if (!summary) {
+                walk_error = std::move(summary.error());
+            } else {
+                gen_err_total = summary->gen_err_skips;
+                if (!summary->delivered) {
+                    auto read = co_await read_start(*client, start, printer, summary->nothing_answered);
+                    if (read) gen_err_total += *read;
+                    else walk_error = std::move(read.error());
+                }
+            }
+        } else {
+            auto read = co_await read_start(*client, start, printer, false);
+            if (!read) {
+                walk_error = std::move(read.error());
+            } else {
+                gen_err_total = *read;
+                const dedu::WalkEnd end = dedu::Through{*stop};
+                auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
+                if (!summary) {
+                    walk_error = std::move(summary.error());
+                } else {
+                    gen_err_total += summary->gen_err_skips;
+                    if (summary->nothing_answered) {
+                        dedu::warn_nothing_answered(program, start);
+                        ++gen_err_total;
+                    }
+                }
+            }
+        }
+    }
+    (void)flush(printer);
+    if (printer.failure) walk_error = *printer.failure;
+
+    // 6. The closing list of MIBs, also after a failed walk.
+    std::optional<std::string> list_error;
+    if (!cli.quiet && !cli.csv && !printer.reader_closed && !printer.mib_rows.empty()) {
+        auto written = write_line(printer, closing_list(printer.mib_rows));
+        if (written) written = flush(printer);
+        if (!written) list_error = std::move(written.error());
+    }
+
+    // 7. The result.
+    if (printer.reader_closed) co_return std::expected<void, std::string>{};
+    if (walk_error) co_return std::unexpected(std::move(*walk_error));
+    if (list_error) co_return std::unexpected(std::move(*list_error));
+    if (auto incomplete = incomplete_walk_text(gen_err_total)) co_return std::unexpected(std::move(*incomplete));
+    co_return std::expected<void, std::string>{};
+}
+
+}  // namespace oidtrek
