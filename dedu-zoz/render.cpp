@@ -257,7 +257,7 @@ std::string object_name(MibCatalog& catalog, const ObjectRef& ref) {
             out += part;
         }
     } else {
-        for (auto arc : ref.instance) fmt::format_to(std::back_inserter(out), ".{}", arc);
+        out += "." + snmp::dotted(ref.instance);
     }
     return out;
 }

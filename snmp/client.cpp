@@ -10,6 +10,7 @@
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include "snmp/engine.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/resolve.hpp"
 #include "sys/sys.hpp"
@@ -26,11 +27,6 @@ constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 
 // Largest UDP payload over IPv4.
 constexpr std::size_t max_datagram = 65507;
-
-std::string endpoint_text(const udp::endpoint& ep) {
-    if (ep.address().is_v6()) return fmt::format("[{}]:{}", ep.address().to_string(), ep.port());
-    return fmt::format("{}:{}", ep.address().to_string(), ep.port());
-}
 
 std::int32_t random_start() {
     auto random = sys::random_u32();
