@@ -299,9 +299,9 @@ def to_bytes(text):
     return str(text).encode('utf-8', 'surrogateescape')
 
 
-def make_value(spec):
-    t = str(spec.get('type', 'null')).lower()
-    v = spec.get('value', '')
+def make_value(given):
+    t = str(given.get('type', 'null')).lower()
+    v = given.get('value', '')
     if t == 'integer':
         return (0x02, enc_signed(int(v)))
     if t in UNSIGNED:
@@ -378,22 +378,22 @@ class Row:
 
 
 class Rule:
-    def __init__(self, spec):
-        self.spec = spec
-        self.pdus = set(as_list(spec.get('pdu')))
-        self.nth = set(int(n) for n in as_list(spec.get('nth')))
-        self.after = spec.get('after')
-        self.version = spec.get('version')
-        self.community = spec.get('community')
-        self.max_rep_above = spec.get('max_repetitions_above')
-        self.touches = set(parse_oid(o) for o in as_list(spec.get('touches')))
-        self.times = spec.get('times')
+    def __init__(self, given):
+        self.given = given
+        self.pdus = set(as_list(given.get('pdu')))
+        self.nth = set(int(n) for n in as_list(given.get('nth')))
+        self.after = given.get('after')
+        self.version = given.get('version')
+        self.community = given.get('community')
+        self.max_rep_above = given.get('max_repetitions_above')
+        self.touches = set(parse_oid(o) for o in as_list(given.get('touches')))
+        self.times = given.get('times')
         self.fired = 0
-        self.repeat = set(parse_oid(o) for o in as_list(spec.get('repeat_oid')))
-        self.decrease = set(parse_oid(o) for o in as_list(spec.get('decrease_oid')))
-        self.replace = {parse_oid(k): parse_oid(v) for k, v in (spec.get('replace_oid') or {}).items()}
-        self.value_at = {parse_oid(k): make_value(v) for k, v in (spec.get('value_at') or {}).items()}
-        self.append = [(parse_oid(b['oid']), make_value(b)) for b in as_list(spec.get('append'))]
+        self.repeat = set(parse_oid(o) for o in as_list(given.get('repeat_oid')))
+        self.decrease = set(parse_oid(o) for o in as_list(given.get('decrease_oid')))
+        self.replace = {parse_oid(k): parse_oid(v) for k, v in (given.get('replace_oid') or {}).items()}
+        self.value_at = {parse_oid(k): make_value(v) for k, v in (given.get('value_at') or {}).items()}
+        self.append = [(parse_oid(b['oid']), make_value(b)) for b in as_list(given.get('append'))]
 
     def matches(self, n, msg, rows):
         """The first touched source (or 0) when the rule matches, else None."""
@@ -587,7 +587,7 @@ class Agent:
             touched = rule.matches(n, msg, rows)
             if touched is None:
                 continue
-            s = rule.spec
+            s = rule.given
             if 'error' in s and 'error' not in one:
                 one['error'] = status_number(s['error'])
                 one.setdefault('error_index', int(s['error_index']) if 'error_index' in s else touched)
