@@ -27,6 +27,8 @@ constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 
 // Largest UDP payload over IPv4.
 constexpr std::size_t max_datagram = 65507;
+// One octet more, so that a datagram that does not fit is seen as too long.
+constexpr std::size_t receive_size = max_datagram + 1;
 
 std::int32_t random_start() {
     auto random = sys::random_u32();
@@ -58,7 +60,9 @@ struct Client::Impl final : Transport {
     std::unique_ptr<MessageProcessor> processor;
     std::int32_t next_id = 1;
     bool busy = false;
-    Bytes receive_buffer;
+    // Left uninitialised: zeroing 64 KB would touch every page of it in
+    // each run, and only the octets the socket writes are read.
+    std::unique_ptr<std::uint8_t[]> receive_buffer;
     Client::BeforeSend before_send;
 
     const udp::endpoint& peer() const override { return peer_endpoint; }
@@ -113,13 +117,13 @@ struct Client::Impl final : Transport {
     }
 
     asio::awaitable<std::expected<std::optional<Bytes>, Error>> receive(Clock::time_point deadline) override {
-        receive_buffer.resize(max_datagram + 1);
+        if (!receive_buffer) receive_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(receive_size);
         asio::steady_timer timer(socket.get_executor());
         for (;;) {
             if (Clock::now() >= deadline) co_return std::optional<Bytes>{};
             timer.expires_at(deadline);
             udp::endpoint sender;
-            auto result = co_await (socket.async_receive_from(asio::buffer(receive_buffer), sender, use_tuple) ||
+            auto result = co_await (socket.async_receive_from(asio::buffer(receive_buffer.get(), receive_size), sender, use_tuple) ||
                                     timer.async_wait(use_tuple));
             if (result.index() == 1) co_return std::optional<Bytes>{};
             auto [ec, n] = std::get<0>(result);
@@ -130,8 +134,7 @@ struct Client::Impl final : Transport {
                 co_return std::unexpected(Error::of_kind(
                     ErrorKind::Transport, fmt::format("receiving from {} failed: {}", peer_name, ec.message())));
             if (sender != peer_endpoint) continue;
-            co_return std::optional<Bytes>(Bytes(receive_buffer.begin(),
-                                                 receive_buffer.begin() + static_cast<std::ptrdiff_t>(n)));
+            co_return std::optional<Bytes>(Bytes(receive_buffer.get(), receive_buffer.get() + n));
         }
     }
 

@@ -224,10 +224,9 @@ std::expected<DecodedScopedPdu, std::string> decode_scoped_pdu(std::span<const s
     return out;
 }
 
-std::expected<std::optional<LocalizedKeys>, std::string> localize_user(const UsmCredentials& credentials,
-                                                                       std::span<const std::uint8_t> engine_id) {
-    if (std::holds_alternative<std::monostate>(credentials)) return std::optional<LocalizedKeys>();
-    LocalizedKeys keys;
+std::expected<std::optional<UserKeys>, std::string> user_keys(const UsmCredentials& credentials) {
+    if (std::holds_alternative<std::monostate>(credentials)) return std::optional<UserKeys>();
+    UserKeys keys;
     const SecretBuffer* auth_password = nullptr;
     const AuthPrivCredentials* with_priv = std::get_if<AuthPrivCredentials>(&credentials);
     if (const auto* a = std::get_if<AuthCredentials>(&credentials)) {
@@ -238,29 +237,47 @@ std::expected<std::optional<LocalizedKeys>, std::string> localize_user(const Usm
         auth_password = &with_priv->auth_password;
         keys.priv = with_priv->priv;
     }
-    // Each password costs a megabyte of hashing; one password used for both
-    // keys (as is common) is hashed once.
     auto auth_ku = password_to_key(keys.auth, auth_password->bytes());
     if (!auth_ku) return std::unexpected(auth_ku.error());
+    keys.auth_ku = std::move(*auth_ku);
     if (with_priv) {
-        SecretBuffer own_ku;
-        std::span<const std::uint8_t> priv_ku = auth_ku->bytes();
-        if (!std::ranges::equal(with_priv->priv_password.bytes(), auth_password->bytes())) {
-            auto ku = password_to_key(keys.auth, with_priv->priv_password.bytes());
-            if (!ku) return std::unexpected(ku.error());
-            own_ku = std::move(*ku);
-            priv_ku = own_ku.bytes();
+        // One password used for both keys (as is common) is hashed once.
+        if (std::ranges::equal(with_priv->priv_password.bytes(), auth_password->bytes())) {
+            keys.priv_ku = SecretBuffer(keys.auth_ku.bytes());
+        } else {
+            auto priv_ku = password_to_key(keys.auth, with_priv->priv_password.bytes());
+            if (!priv_ku) return std::unexpected(priv_ku.error());
+            keys.priv_ku = std::move(*priv_ku);
         }
-        auto kul = localize_key(keys.auth, priv_ku, engine_id);
+    }
+    return std::optional<UserKeys>(std::move(keys));
+}
+
+std::expected<LocalizedKeys, std::string> localize_keys(const UserKeys& keys, std::span<const std::uint8_t> engine_id) {
+    LocalizedKeys out;
+    out.auth = keys.auth;
+    out.priv = keys.priv;
+    if (keys.priv) {
+        auto kul = localize_key(keys.auth, keys.priv_ku.bytes(), engine_id);
         if (!kul) return std::unexpected(kul.error());
         auto pk = extend_privacy_key(keys.auth, *keys.priv, kul->bytes(), engine_id);
         if (!pk) return std::unexpected(pk.error());
-        keys.priv_key = std::move(*pk);
+        out.priv_key = std::move(*pk);
     }
-    auto ak = localize_key(keys.auth, auth_ku->bytes(), engine_id);
+    auto ak = localize_key(keys.auth, keys.auth_ku.bytes(), engine_id);
     if (!ak) return std::unexpected(ak.error());
-    keys.auth_key = std::move(*ak);
-    return std::optional<LocalizedKeys>(std::move(keys));
+    out.auth_key = std::move(*ak);
+    return out;
+}
+
+std::expected<std::optional<LocalizedKeys>, std::string> localize_user(const UsmCredentials& credentials,
+                                                                       std::span<const std::uint8_t> engine_id) {
+    auto keys = user_keys(credentials);
+    if (!keys) return std::unexpected(keys.error());
+    if (!*keys) return std::optional<LocalizedKeys>();
+    auto localized = localize_keys(**keys, engine_id);
+    if (!localized) return std::unexpected(localized.error());
+    return std::optional<LocalizedKeys>(std::move(*localized));
 }
 
 std::expected<Bytes, std::string> seal_message(const OutgoingMessage& out, const LocalizedKeys* keys,

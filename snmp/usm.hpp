@@ -100,7 +100,21 @@ struct LocalizedKeys {
     SecretBuffer priv_key;  // empty without privacy
 };
 
+// One user's keys made from the passwords (RFC 3414 A.2), for any engine.
+// Making them hashes a megabyte per password; localizing them is cheap.
+struct UserKeys {
+    AuthAlgorithm auth = AuthAlgorithm::Sha1;
+    SecretBuffer auth_ku;
+    std::optional<PrivAlgorithm> priv;
+    SecretBuffer priv_ku;  // empty without privacy
+};
+
 // None for noAuthNoPriv.
+std::expected<std::optional<UserKeys>, std::string> user_keys(const UsmCredentials& credentials);
+
+std::expected<LocalizedKeys, std::string> localize_keys(const UserKeys& keys, std::span<const std::uint8_t> engine_id);
+
+// user_keys and localize_keys in one. None for noAuthNoPriv.
 std::expected<std::optional<LocalizedKeys>, std::string> localize_user(const UsmCredentials& credentials,
                                                                        std::span<const std::uint8_t> engine_id);
 

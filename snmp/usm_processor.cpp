@@ -174,15 +174,31 @@ private:
         return usm::flag_auth | usm::flag_priv;
     }
 
-    // The user's keys for the engine, localized once per engine: making them
-    // hashes a megabyte per password.
+    // The keys made from the passwords, once: each password costs a
+    // megabyte of hashing. None for noAuthNoPriv.
+    std::expected<const usm::UserKeys*, std::string> user_keys() {
+        if (std::holds_alternative<std::monostate>(settings_.credentials)) return nullptr;
+        if (!user_keys_) {
+            auto made = usm::user_keys(settings_.credentials);
+            if (!made) return std::unexpected(made.error());
+            user_keys_ = std::move(**made);
+        }
+        return &*user_keys_;
+    }
+
+    // The user's keys for the engine, localized once per engine.
     std::expected<const usm::LocalizedKeys*, Error> keys_for(const Bytes& engine_id) {
         if (std::holds_alternative<std::monostate>(settings_.credentials)) return nullptr;
         auto it = keys_.find(engine_id);
         if (it == keys_.end()) {
-            auto made = usm::localize_user(settings_.credentials, engine_id);
-            if (!made) return std::unexpected(security_error(fmt::format("cannot localize the user's keys: {}", made.error())));
-            it = keys_.emplace(engine_id, std::move(**made)).first;
+            auto failed = [](const std::string& why) {
+                return std::unexpected(security_error(fmt::format("cannot localize the user's keys: {}", why)));
+            };
+            auto keys = user_keys();
+            if (!keys) return failed(keys.error());
+            auto made = usm::localize_keys(**keys, engine_id);
+            if (!made) return failed(made.error());
+            it = keys_.emplace(engine_id, std::move(*made)).first;
         }
         return &it->second;
     }
@@ -254,6 +270,9 @@ private:
                 Error::of_kind(ErrorKind::Encoding, fmt::format("cannot encode the discovery message: {}", sealed.error())));
         if (auto sent = co_await transport.send(*sealed); !sent) co_return std::unexpected(std::move(sent.error()));
         const auto deadline = std::chrono::steady_clock::now() + transport.request_timeout();
+        // These keys need no engine ID: make them while the report is on its
+        // way. A failure is reported where the keys are used.
+        (void)user_keys();
         for (;;) {
             auto datagram = co_await transport.receive(deadline);
             if (!datagram) co_return std::unexpected(std::move(datagram.error()));
@@ -282,6 +301,7 @@ private:
     UsmSecurity settings_;
     ProcessorContext context_;
     std::shared_ptr<AesSaltState> aes_salts_;
+    std::optional<usm::UserKeys> user_keys_;
     std::map<Bytes, usm::LocalizedKeys> keys_;
     Bytes sent_engine_;
     std::int32_t next_msg_id_;

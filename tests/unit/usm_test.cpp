@@ -311,4 +311,22 @@ TEST(LocalizeUser, KeysOfEachPassword) {
     }
 }
 
+// The passwords' keys, made once, localize for any engine as the whole
+// derivation does; noAuthNoPriv has none.
+TEST(LocalizeUser, PasswordKeysServeEveryEngine) {
+    auto creds = credentials(2, snmp::AuthAlgorithm::Sha512, snmp::PrivAlgorithm::Aes192);
+    auto keys = usm::user_keys(creds);
+    ASSERT_TRUE(keys && *keys);
+    for (const Bytes& engine : {hex("8000000001"), hex("80001f8880e9630000d61ff449")}) {
+        auto once = usm::localize_keys(**keys, engine);
+        auto whole = usm::localize_user(creds, engine);
+        ASSERT_TRUE(once && whole && *whole);
+        EXPECT_EQ(hex(once->auth_key.bytes()), hex((*whole)->auth_key.bytes()));
+        EXPECT_EQ(hex(once->priv_key.bytes()), hex((*whole)->priv_key.bytes()));
+    }
+    auto none = usm::user_keys(snmp::UsmCredentials{});
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+}
+
 }  // namespace
