@@ -79,6 +79,17 @@ bool displayable_text(std::span<const std::uint8_t> octets) {
     return true;
 }
 
+// The radix of a one-letter integer hint: b, d, o or x.
+std::optional<unsigned> integer_hint_radix(char letter) {
+    switch (letter) {
+    case 'b': return 2;
+    case 'd': return 10;
+    case 'o': return 8;
+    case 'x': return 16;
+    default: return std::nullopt;
+    }
+}
+
 unsigned radix_of(HintFormat f) {
     switch (f) {
     case HintFormat::D: return 10;
@@ -269,15 +280,9 @@ std::optional<std::string> format_integer_by_hint(std::string_view hint, Int128 
     const std::string sign = value < 0 ? "-" : "";
     const UInt128 mag = magnitude(value);
     if (hint.size() == 1) {
-        unsigned radix;
-        switch (hint[0]) {
-        case 'b': radix = 2; break;
-        case 'd': radix = 10; break;
-        case 'o': radix = 8; break;
-        case 'x': radix = 16; break;
-        default: return std::nullopt;
-        }
-        return sign + unsigned_text(mag, radix);
+        auto radix = integer_hint_radix(hint[0]);
+        if (!radix) return std::nullopt;
+        return sign + unsigned_text(mag, *radix);
     }
     if (hint.starts_with("d-")) {
         auto n = hint_decimals(hint.substr(2));
@@ -300,16 +305,10 @@ std::optional<Int128> integer_from_hint(std::string_view hint, std::string_view 
     }
     std::optional<UInt128> mag;
     if (hint.size() == 1) {
-        unsigned radix;
-        switch (hint[0]) {
-        case 'b': radix = 2; break;
-        case 'd': radix = 10; break;
-        case 'o': radix = 8; break;
-        case 'x': radix = 16; break;
-        default: return std::nullopt;
-        }
-        if (radix == 16 && (t.starts_with("0x") || t.starts_with("0X"))) t.remove_prefix(2);
-        mag = signed_range_magnitude(t, radix);
+        auto radix = integer_hint_radix(hint[0]);
+        if (!radix) return std::nullopt;
+        if (*radix == 16 && (t.starts_with("0x") || t.starts_with("0X"))) t.remove_prefix(2);
+        mag = signed_range_magnitude(t, *radix);
     } else if (hint.starts_with("d-")) {
         auto n = hint_decimals(hint.substr(2));
         if (!n) return std::nullopt;
