@@ -79,6 +79,17 @@ bool displayable_text(std::span<const std::uint8_t> octets) {
     return true;
 }
 
+// The radix of a one-letter integer hint: b, d, o or x.
+std::optional<unsigned> integer_hint_radix(char letter) {
+    switch (letter) {
+    case 'b': return 2;
+    case 'd': return 10;
+    case 'o': return 8;
+    case 'x': return 16;
+    default: return std::nullopt;
+    }
+}
+
 unsigned radix_of(HintFormat f) {
     switch (f) {
     case HintFormat::D: return 10;
@@ -107,14 +118,14 @@ std::optional<unsigned> hint_decimals(std::string_view text) {
     return static_cast<unsigned>(*n);
 }
 
-std::optional<std::vector<OctetHintSpec>> parse_octet_hint(std::string_view hint) {
+std::optional<std::vector<OctetHintField>> parse_octet_hint(std::string_view hint) {
     auto chars = code_points(hint);
     if (!chars) return std::nullopt;
     const auto& c = *chars;
-    std::vector<OctetHintSpec> fields;
+    std::vector<OctetHintField> fields;
     std::size_t i = 0;
     while (i < c.size()) {
-        OctetHintSpec field;
+        OctetHintField field;
         if (c[i] == U'*') {
             field.repeat = true;
             ++i;
@@ -142,9 +153,9 @@ std::optional<std::vector<OctetHintSpec>> parse_octet_hint(std::string_view hint
         if ((field.format == HintFormat::D || field.format == HintFormat::O) && length > 16) return std::nullopt;
         if (length == 0) return std::nullopt;
         field.length = length;
-        auto is_spec_start = [](char32_t ch) { return ch == U'*' || is_ascii_digit(ch); };
-        if (i < c.size() && !is_spec_start(c[i])) field.separator = c[i++];
-        if (field.repeat && i < c.size() && !is_spec_start(c[i])) field.terminator = c[i++];
+        auto is_field_start = [](char32_t ch) { return ch == U'*' || is_ascii_digit(ch); };
+        if (i < c.size() && !is_field_start(c[i])) field.separator = c[i++];
+        if (field.repeat && i < c.size() && !is_field_start(c[i])) field.terminator = c[i++];
         fields.push_back(field);
     }
     if (fields.empty()) return std::nullopt;
@@ -155,25 +166,25 @@ std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<c
     auto fields = parse_octet_hint(hint);
     if (!fields) return std::nullopt;
     HintText out;
-    out.text_only = std::all_of(fields->begin(), fields->end(), [](const OctetHintSpec& s) {
-        return s.format == HintFormat::A || s.format == HintFormat::T;
+    out.text_only = std::all_of(fields->begin(), fields->end(), [](const OctetHintField& f) {
+        return f.format == HintFormat::A || f.format == HintFormat::T;
     });
     const std::size_t n = octets.size();
     std::size_t pos = 0;
-    std::size_t si = 0;
+    std::size_t fi = 0;
     while (pos < n) {
-        const OctetHintSpec& s = (*fields)[si];
+        const OctetHintField& f = (*fields)[fi];
         unsigned count = 1;
-        if (s.repeat) count = octets[pos++];
+        if (f.repeat) count = octets[pos++];
         for (unsigned app = 1; app <= count && pos < n; ++app) {
-            auto m = static_cast<std::size_t>(std::min<std::uint64_t>(s.length, n - pos));
+            auto m = static_cast<std::size_t>(std::min<std::uint64_t>(f.length, n - pos));
             auto field = octets.subspan(pos, m);
-            switch (s.format) {
+            switch (f.format) {
             case HintFormat::D:
             case HintFormat::O: {
                 UInt128 v = 0;
                 for (std::uint8_t b : field) v = (v << 8) | b;
-                out.text += unsigned_text(v, radix_of(s.format));
+                out.text += unsigned_text(v, radix_of(f.format));
                 break;
             }
             case HintFormat::X:
@@ -190,12 +201,12 @@ std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<c
                 break;
             }
             pos += m;
-            if (s.separator && pos < n && !(s.repeat && app == count && s.terminator)) {
-                sys::append_utf8(out.text, *s.separator);
+            if (f.separator && pos < n && !(f.repeat && app == count && f.terminator)) {
+                sys::append_utf8(out.text, *f.separator);
             }
         }
-        if (s.repeat && s.terminator && pos < n) sys::append_utf8(out.text, *s.terminator);
-        if (si + 1 < fields->size()) ++si;
+        if (f.repeat && f.terminator && pos < n) sys::append_utf8(out.text, *f.terminator);
+        if (fi + 1 < fields->size()) ++fi;
     }
     return out;
 }
@@ -203,7 +214,7 @@ std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<c
 std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_view text) {
     auto fields = parse_octet_hint(hint);
     if (!fields) return std::nullopt;
-    if (std::any_of(fields->begin(), fields->end(), [](const OctetHintSpec& s) { return s.repeat; })) {
+    if (std::any_of(fields->begin(), fields->end(), [](const OctetHintField& f) { return f.repeat; })) {
         return std::nullopt;
     }
     auto chars = code_points(text);
@@ -211,28 +222,28 @@ std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_v
     const auto& c = *chars;
     snmp::Bytes out;
     std::size_t i = 0;
-    std::size_t si = 0;
+    std::size_t fi = 0;
     while (i < c.size()) {
-        const OctetHintSpec& s = (*fields)[si];
+        const OctetHintField& f = (*fields)[fi];
         const std::size_t start = i;
-        if (s.format == HintFormat::A || s.format == HintFormat::T) {
+        if (f.format == HintFormat::A || f.format == HintFormat::T) {
             std::uint64_t used = 0;
             std::string field;
             while (i < c.size()) {
-                if (s.separator && c[i] == *s.separator) break;
+                if (f.separator && c[i] == *f.separator) break;
                 std::size_t len = utf8_length(c[i]);
-                if (used + len > s.length) break;
+                if (used + len > f.length) break;
                 sys::append_utf8(field, c[i]);
                 used += len;
                 ++i;
             }
             out.insert(out.end(), field.begin(), field.end());
         } else {
-            if (s.length > 16) return std::nullopt;
-            const unsigned radix = radix_of(s.format);
+            if (f.length > 16) return std::nullopt;
+            const unsigned radix = radix_of(f.format);
             UInt128 value = 0;
-            if (s.format == HintFormat::X && !s.separator) {
-                const std::size_t need = static_cast<std::size_t>(2 * s.length);
+            if (f.format == HintFormat::X && !f.separator) {
+                const std::size_t need = static_cast<std::size_t>(2 * f.length);
                 for (std::size_t k = 0; k < need; ++k) {
                     if (i >= c.size()) return std::nullopt;
                     auto d = digit_value(c[i], radix);
@@ -248,18 +259,18 @@ std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_v
                     ++i;
                 }
             }
-            if (s.length < 16 && (value >> (8 * s.length)) != 0) return std::nullopt;
-            for (std::uint64_t k = s.length; k-- > 0;) {
+            if (f.length < 16 && (value >> (8 * f.length)) != 0) return std::nullopt;
+            for (std::uint64_t k = f.length; k-- > 0;) {
                 out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
             }
         }
         if (i == start) return std::nullopt;
-        if (i < c.size() && s.separator) {
-            if (c[i] != *s.separator) return std::nullopt;
+        if (i < c.size() && f.separator) {
+            if (c[i] != *f.separator) return std::nullopt;
             ++i;
             if (i == c.size()) return std::nullopt;
         }
-        if (si + 1 < fields->size()) ++si;
+        if (fi + 1 < fields->size()) ++fi;
     }
     return out;
 }
@@ -269,15 +280,9 @@ std::optional<std::string> format_integer_by_hint(std::string_view hint, Int128 
     const std::string sign = value < 0 ? "-" : "";
     const UInt128 mag = magnitude(value);
     if (hint.size() == 1) {
-        unsigned radix;
-        switch (hint[0]) {
-        case 'b': radix = 2; break;
-        case 'd': radix = 10; break;
-        case 'o': radix = 8; break;
-        case 'x': radix = 16; break;
-        default: return std::nullopt;
-        }
-        return sign + unsigned_text(mag, radix);
+        auto radix = integer_hint_radix(hint[0]);
+        if (!radix) return std::nullopt;
+        return sign + unsigned_text(mag, *radix);
     }
     if (hint.starts_with("d-")) {
         auto n = hint_decimals(hint.substr(2));
@@ -300,16 +305,10 @@ std::optional<Int128> integer_from_hint(std::string_view hint, std::string_view 
     }
     std::optional<UInt128> mag;
     if (hint.size() == 1) {
-        unsigned radix;
-        switch (hint[0]) {
-        case 'b': radix = 2; break;
-        case 'd': radix = 10; break;
-        case 'o': radix = 8; break;
-        case 'x': radix = 16; break;
-        default: return std::nullopt;
-        }
-        if (radix == 16 && (t.starts_with("0x") || t.starts_with("0X"))) t.remove_prefix(2);
-        mag = signed_range_magnitude(t, radix);
+        auto radix = integer_hint_radix(hint[0]);
+        if (!radix) return std::nullopt;
+        if (*radix == 16 && (t.starts_with("0x") || t.starts_with("0X"))) t.remove_prefix(2);
+        mag = signed_range_magnitude(t, *radix);
     } else if (hint.starts_with("d-")) {
         auto n = hint_decimals(hint.substr(2));
         if (!n) return std::nullopt;

@@ -24,7 +24,7 @@ inline constexpr Int128 int128_min = -int128_max - 1;
 enum class HintFormat : std::uint8_t { A, D, O, T, X };
 
 // One octet-format field of a hint; a parsed hint is a non-empty list of them.
-struct OctetHintSpec {
+struct OctetHintField {
     std::uint64_t length = 0;               // for a and t an upper bound in octets
     std::optional<char32_t> separator;
     std::optional<char32_t> terminator;     // only with `repeat`
@@ -37,7 +37,7 @@ struct HintText {
     bool text_only = false;  // every field is a or t: show as a quoted string
 };
 
-std::optional<std::vector<OctetHintSpec>> parse_octet_hint(std::string_view hint);
+std::optional<std::vector<OctetHintField>> parse_octet_hint(std::string_view hint);
 std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<const std::uint8_t> octets);
 // Text typed in the displayed form back to octets; hints with a repeat part are not reversible.
 std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_view text);

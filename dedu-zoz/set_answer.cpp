@@ -10,17 +10,11 @@
 
 namespace dedu {
 
-namespace {
-
-std::string dotted(std::span<const std::uint32_t> oid) { return oid_text(snmp::Oid(oid.begin(), oid.end())); }
-
-}  // namespace
-
 std::string answer_entry(MibCatalog* catalog, const snmp::VarBind& varbind) {
     if (!catalog) return varbind_line(varbind.oid, varbind.value);
     auto rendered = render_varbind(*catalog, varbind.oid, varbind.value);
     if (rendered.name) return fmt::format("{} = {}", *rendered.name, rendered.value_text.line);
-    return fmt::format("{} = {}\nMIB: {}", dotted(varbind.oid), rendered.value_text.line,
+    return fmt::format("{} = {}\nMIB: {}", oid_text(varbind.oid), rendered.value_text.line,
                        rendered.module.value_or("unknown"));
 }
 
@@ -54,7 +48,7 @@ std::string list_set_failure(const snmp::Error& error, std::span<const snmp::Var
 
     std::optional<std::string> name;
     if (catalog) name = render_varbind(*catalog, *failing, snmp::Value{snmp::Null{}}).name;
-    return fmt::format("SNMP SET failed: {} for {}", status, name ? *name : dotted(*failing));
+    return fmt::format("SNMP SET failed: {} for {}", status, name ? *name : oid_text(*failing));
 }
 
 }  // namespace dedu

@@ -1,11 +1,8 @@
 #include "dedu-zoz/tables.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <iterator>
 #include <limits>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -14,80 +11,11 @@
 #include "dedu-zoz/hint.hpp"
 #include "dedu-zoz/parse.hpp"
 #include "dedu-zoz/value_text.hpp"
+#include "json/json.hpp"
 
 namespace dedu {
 
 namespace {
-
-void append_json_string(std::string& out, std::string_view text) {
-    out.push_back('"');
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (u < 0x20) fmt::format_to(std::back_inserter(out), "\\u{:04x}", u);
-                else out.push_back(c);
-        }
-    }
-    out.push_back('"');
-}
-
-void append_json(std::string& out, const json::Value& value) {
-    std::visit(
-        [&out](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::nullptr_t>) {
-                out += "null";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out += v ? "true" : "false";
-            } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>) {
-                fmt::format_to(std::back_inserter(out), "{}", v);
-            } else if constexpr (std::is_same_v<T, double>) {
-                // JSON has no text for infinities or NaN.
-                if (!std::isfinite(v)) {
-                    out += "null";
-                    return;
-                }
-                std::string s = fmt::format("{}", v);
-                if (s.find_first_of(".eE") == std::string::npos) s += ".0";
-                out += s;
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                append_json_string(out, v);
-            } else if constexpr (std::is_same_v<T, json::Array>) {
-                out.push_back('[');
-                for (std::size_t k = 0; k < v.size(); ++k) {
-                    if (k) out.push_back(',');
-                    append_json(out, v[k]);
-                }
-                out.push_back(']');
-            } else {
-                out.push_back('{');
-                bool first = true;
-                for (const auto& [key, member] : v) {
-                    if (!first) out.push_back(',');
-                    first = false;
-                    append_json_string(out, key);
-                    out.push_back(':');
-                    append_json(out, member);
-                }
-                out.push_back('}');
-            }
-        },
-        value.data);
-}
-
-std::string compact_json(const json::Value& value) {
-    std::string out;
-    append_json(out, value);
-    return out;
-}
 
 // The string a JSON value holds, or the empty text for any other value.
 std::string_view text_of(const json::Value& value) {
@@ -237,7 +165,7 @@ std::string defval_text(const DefVal& defval, const TypeDetails& type) {
             if (auto text = format_integer_by_hint(*type.h, *number)) return std::move(*text);
         }
     }
-    return compact_json(defval.v);
+    return json::compact_text(defval.v);
 }
 
 }  // namespace dedu

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -94,6 +97,73 @@ std::string describe(const Value& value) {
         std::string operator()(const Members&) const { return "map"; }
     };
     return std::visit(Visitor{}, value.data);
+}
+
+namespace {
+
+void append_string_text(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20) fmt::format_to(std::back_inserter(out), "\\u{:04x}", u);
+            else out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+void append_compact_text(std::string& out, const Value& value) {
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>) {
+                fmt::format_to(std::back_inserter(out), "{}", v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                out += std::isfinite(v) ? float_text(v) : "null";
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                append_string_text(out, v);
+            } else if constexpr (std::is_same_v<T, Array>) {
+                out.push_back('[');
+                for (std::size_t k = 0; k < v.size(); ++k) {
+                    if (k) out.push_back(',');
+                    append_compact_text(out, v[k]);
+                }
+                out.push_back(']');
+            } else {
+                out.push_back('{');
+                bool first = true;
+                for (const auto& [key, member] : v) {
+                    if (!first) out.push_back(',');
+                    first = false;
+                    append_string_text(out, key);
+                    out.push_back(':');
+                    append_compact_text(out, member);
+                }
+                out.push_back('}');
+            }
+        },
+        value.data);
+}
+
+std::string compact_text(const Value& value) {
+    std::string out;
+    append_compact_text(out, value);
+    return out;
 }
 
 bool Reader::fail_at(std::string_view message, std::size_t column_end) {

@@ -1,4 +1,4 @@
-// A one-pass JSON pull reader over text held in memory, and a generic value.
+// A one-pass JSON pull reader over text held in memory, a generic value, and its compact text.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,12 @@ struct Number {
 std::string describe(const Number& number);
 std::string describe_string(std::string_view text);
 std::string describe(const Value& value);
+
+// The value as JSON without white space. Strings are escaped only where JSON requires it (other
+// bytes pass unchanged); a double always shows a fraction or exponent, and an infinity or NaN,
+// which JSON cannot write, is null.
+std::string compact_text(const Value& value);
+void append_compact_text(std::string& out, const Value& value);
 
 // Every method returns false once the reader has failed; the first error is kept.
 // Brackets are counted for the nesting limit (the top-level value is level 1).

@@ -78,19 +78,6 @@ std::string csv_line(std::span<const std::string_view> cells) {
     return out;
 }
 
-void append_index_numbers(std::string& out, std::span<const std::uint32_t> arcs) {
-    for (std::size_t k = 0; k < arcs.size(); ++k) {
-        if (k > 0) out.push_back('.');
-        fmt::format_to(std::back_inserter(out), "{}", arcs[k]);
-    }
-}
-
-std::string index_numbers_text(std::span<const std::uint32_t> arcs) {
-    std::string out;
-    append_index_numbers(out, arcs);
-    return out;
-}
-
 std::string incomplete_table_text(std::uint64_t skips) {
     if (skips == 1) return "the table is incomplete: the agent returned genErr once";
     return fmt::format("the table is incomplete: the agent returned genErr in {} places", skips);

@@ -26,10 +26,6 @@ void append_grid_line(std::string& out, std::span<const std::size_t> widths, std
 std::string csv_line(std::span<const std::string_view> cells);
 void append_csv_line(std::string& out, std::span<const std::string_view> cells);
 
-// "1.3.6": the arcs in decimal, no leading dot.
-std::string index_numbers_text(std::span<const std::uint32_t> arcs);
-void append_index_numbers(std::string& out, std::span<const std::uint32_t> arcs);
-
 // The error of a table printed with `skips` (at least 1) genErr places left out.
 std::string incomplete_table_text(std::uint64_t skips);
 

@@ -8,6 +8,7 @@
 #include "dedu-zoz/render.hpp"
 #include "dedu-zoz/value_text.hpp"
 #include "oidgrid-cmd/lines.hpp"
+#include "snmp/oid.hpp"
 
 namespace oidgrid {
 
@@ -262,7 +263,7 @@ IndexSplitter::IndexSplitter(const dedu::TableRef* table, dedu::MibCatalog* cata
 
 void IndexSplitter::split(std::span<const std::uint32_t> index, std::vector<std::string>& cells) {
     if (!with_table_) {
-        cells.push_back(index_numbers_text(index));
+        cells.push_back(snmp::dotted(index));
         return;
     }
     const std::size_t start = cells.size();
@@ -282,7 +283,7 @@ void IndexSplitter::split(std::span<const std::uint32_t> index, std::vector<std:
     }
     if (fits && remaining.empty()) return;
     cells.resize(start);
-    cells.push_back(index_numbers_text(index));
+    cells.push_back(snmp::dotted(index));
     cells.resize(start + cell_count());
     does_not_fit_ = true;
 }
@@ -294,12 +295,12 @@ std::string index_does_not_fit_text(std::string_view table_name) {
 }
 
 std::string no_table_text(std::span<const std::uint32_t> oid) {
-    return fmt::format("the MIB catalog has no table at .{}; the columns are shown by number", index_numbers_text(oid));
+    return fmt::format("the MIB catalog has no table at .{}; the columns are shown by number", snmp::dotted(oid));
 }
 
 std::string no_column_text(std::span<const std::uint32_t> oid) {
     return fmt::format("none of the variables under .{} is a column of a table entry; give the table or its entry",
-                       index_numbers_text(oid));
+                       snmp::dotted(oid));
 }
 
 std::string value_cell(dedu::MibCatalog* catalog, bool csv, const snmp::VarBind& varbind) {

@@ -15,13 +15,6 @@
 
 namespace oidnotify {
 
-namespace {
-
-// The dotted arcs after the dot that the messages put in front.
-std::string arcs_text(const snmp::Oid& oid) { return snmp::dotted(oid); }
-
-}  // namespace
-
 std::optional<std::int32_t> standard_trap(const snmp::Oid& trap_oid) {
     if (trap_oid.size() != snmp_traps.size() + 1) return std::nullopt;
     if (!std::equal(snmp_traps.begin(), snmp_traps.end(), trap_oid.begin())) return std::nullopt;
@@ -32,7 +25,7 @@ std::optional<std::int32_t> standard_trap(const snmp::Oid& trap_oid) {
 
 std::expected<V1Trap, std::string> enterprise_specific_trap(const snmp::Oid& trap_oid) {
     auto refuse = [&](std::string_view reason) {
-        return std::unexpected(fmt::format("-to .{} cannot be sent as a v1 trap: {}", arcs_text(trap_oid), reason));
+        return std::unexpected(fmt::format("-to .{} cannot be sent as a v1 trap: {}", snmp::dotted(trap_oid), reason));
     };
     if (trap_oid.empty()) return refuse("it is empty");
     const std::uint32_t last = trap_oid.back();
@@ -41,7 +34,7 @@ std::expected<V1Trap, std::string> enterprise_specific_trap(const snmp::Oid& tra
     snmp::Oid enterprise(trap_oid.begin(), trap_oid.end() - 1);
     if (trap_oid.size() >= 2 && enterprise.back() == 0) enterprise.pop_back();
     if (!snmp::is_encodable(enterprise))
-        return refuse(fmt::format("its enterprise .{} is not an OID that can be sent", arcs_text(enterprise)));
+        return refuse(fmt::format("its enterprise .{} is not an OID that can be sent", snmp::dotted(enterprise)));
     return V1Trap{std::move(enterprise), 6, static_cast<std::int32_t>(last)};
 }
 

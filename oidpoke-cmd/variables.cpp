@@ -22,8 +22,6 @@ void drop_tied(std::vector<TiedText>& texts, const snmp::Oid& oid) {
     std::erase_if(texts, [&](const TiedText& t) { return t.oid && *t.oid == oid; });
 }
 
-std::string dotted(const snmp::Oid& oid) { return dedu::oid_text(oid); }
-
 }  // namespace
 
 std::expected<std::vector<dedu::GivenVariable>, std::string> gather(const Cli& cli) {
@@ -61,7 +59,7 @@ std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVari
             drop_tied(out.value_problems, *oid);
             out.value_warnings.push_back(TiedText{std::nullopt,
                                                   fmt::format("{} is given twice ({} and {}); the second value is sent",
-                                                              dotted(*oid), earlier_label,
+                                                              dedu::oid_text(*oid), earlier_label,
                                                               dedu::source_label(g.source))});
         }
 
@@ -80,7 +78,7 @@ std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVari
             if (!built) return fail(built.error());
             if (built->unchecked && cli.strict)
                 return fail(fmt::format(
-                    "no MIB definition for {}, so the value cannot be checked; nothing sent (--strict)", dotted(*oid)));
+                    "no MIB definition for {}, so the value cannot be checked; nothing sent (--strict)", dedu::oid_text(*oid)));
             value = std::move(built->value);
             warnings = std::move(built->warnings);
             problems = std::move(built->problems);
@@ -118,7 +116,7 @@ std::string dry_run_text(const std::vector<SetVariable>& list, dedu::MibCatalog*
     std::string descriptions;
     for (const SetVariable& v : list) {
         auto rendered = dedu::render_varbind(*catalog, v.oid, v.value);
-        const std::string name = rendered.name ? *rendered.name : dotted(v.oid);
+        const std::string name = rendered.name ? *rendered.name : dedu::oid_text(v.oid);
         if (!lines.empty()) lines += '\n';
         lines += fmt::format("Would set {} = {}", name, rendered.value_text.line);
         auto description = dedu::describe_object(*catalog, v.oid, v.value);

@@ -1,5 +1,7 @@
 #include "snmp/oid.hpp"
 
+#include <iterator>
+
 #include <fmt/format.h>
 
 namespace snmp {
@@ -20,13 +22,17 @@ std::expected<ObjectId, std::string> make_oid(Oid arcs) {
     return ObjectId{std::move(arcs)};
 }
 
-std::string dotted(std::span<const std::uint32_t> arcs) {
-    std::string out;
-    out.reserve(arcs.size() * 4);
+void append_dotted(std::string& out, std::span<const std::uint32_t> arcs) {
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         if (i) out.push_back('.');
         fmt::format_to(std::back_inserter(out), "{}", arcs[i]);
     }
+}
+
+std::string dotted(std::span<const std::uint32_t> arcs) {
+    std::string out;
+    out.reserve(arcs.size() * 4);
+    append_dotted(out, arcs);
     return out;
 }
 

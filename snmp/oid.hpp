@@ -25,6 +25,8 @@ std::expected<ObjectId, std::string> make_oid(Oid arcs);
 // Arcs in decimal joined by "." (no leading dot); the one OID-to-text
 // function that every other form is made from.
 std::string dotted(std::span<const std::uint32_t> arcs);
+// The same text appended to `out`.
+void append_dotted(std::string& out, std::span<const std::uint32_t> arcs);
 
 // SNMP order: arc by arc as unsigned numbers, a proper prefix first.
 inline bool oid_less(const Oid& a, const Oid& b) { return a < b; }

@@ -14,7 +14,7 @@ using snmp::Bytes;
 
 std::string show(const std::optional<Int128>& v) { return v ? dedu::int128_text(*v) : "none"; }
 
-TEST(ParseOctetHint, ReadsSpecificationsInOrder) {
+TEST(ParseOctetHint, ReadsFieldsInOrder) {
     auto fields = dedu::parse_octet_hint("2d-1d-1d,1d:1d:1d.1d,1a1d:1d");
     ASSERT_TRUE(fields);
     ASSERT_EQ(fields->size(), 10u);
@@ -26,9 +26,9 @@ TEST(ParseOctetHint, ReadsSpecificationsInOrder) {
     EXPECT_EQ((*fields)[7].format, HintFormat::A);
     EXPECT_FALSE((*fields)[7].separator);  // a digit follows: no separator
     EXPECT_EQ((*fields)[9].separator, std::nullopt);
-    for (const auto& s : *fields) {
-        EXPECT_FALSE(s.repeat);
-        EXPECT_FALSE(s.terminator);
+    for (const auto& f : *fields) {
+        EXPECT_FALSE(f.repeat);
+        EXPECT_FALSE(f.terminator);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "json/json.hpp"
@@ -88,6 +90,58 @@ TEST(JsonReader, Descriptions) {
     EXPECT_EQ(json::describe(json::Value{json::Array{}}), "sequence");
     EXPECT_EQ(json::describe(json::Value{-3.0}), "floating point `-3.0`");
     EXPECT_EQ(json::describe(json::Value{std::int64_t{-3}}), "integer `-3`");
+}
+
+TEST(JsonWriter, CompactText) {
+    using json::Array;
+    using json::Members;
+    using json::Value;
+    struct Case {
+        Value value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Value{nullptr}, "null"},
+        {Value{true}, "true"},
+        {Value{false}, "false"},
+        {Value{std::uint64_t{0}}, "0"},
+        {Value{std::uint64_t{18446744073709551615u}}, "18446744073709551615"},
+        {Value{std::int64_t{-9223372036854775807 - 1}}, "-9223372036854775808"},
+        {Value{2.0}, "2.0"},
+        {Value{-0.0}, "-0.0"},
+        {Value{2.5}, "2.5"},
+        {Value{1e300}, "1e+300"},
+        {Value{1.5e-7}, "1.5e-07"},
+        {Value{std::numeric_limits<double>::infinity()}, "null"},
+        {Value{-std::numeric_limits<double>::infinity()}, "null"},
+        {Value{std::nan("")}, "null"},
+        {Value{std::string()}, R"("")"},
+        {Value{std::string("a\"b\\c/d")}, R"("a\"b\\c/d")"},
+        {Value{std::string("\n\r\t\b\f")}, R"("\n\r\t\b\f")"},
+        {Value{std::string("\x01\x1f\x7f", 3)}, "\"\\u0001\\u001f\x7f\""},
+        {Value{std::string("\0x", 2)}, R"("\u0000x")"},
+        {Value{std::string("caf\xc3\xa9 \xe2\x82\xac \xff")}, "\"caf\xc3\xa9 \xe2\x82\xac \xff\""},
+        {Value{Array{}}, "[]"},
+        {Value{Members{}}, "{}"},
+        {Value{Array{Value{std::uint64_t{1}}, Value{std::int64_t{-2}}, Value{0.5}, Value{Array{Value{Array{}}}}}},
+         "[1,-2,0.5,[[]]]"},
+        {Value{Members{{"b", Value{Members{{"\t", Value{nullptr}}}}}, {"a", Value{Array{Value{std::string("x")}}}}}},
+         R"({"a":["x"],"b":{"\t":null}})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::compact_text(c.value), c.text);
+        std::string out = "=";
+        json::append_compact_text(out, c.value);
+        EXPECT_EQ(out, "=" + c.text);
+    }
+}
+
+TEST(JsonWriter, TextReadsBackAsTheSameValue) {
+    const char* text = R"({"a":[1,-2,2.5,"\u0001\"\\"],"b":{},"c":[[],{"d":null}],"e":true})";
+    json::Reader reader(text);
+    json::Value value;
+    ASSERT_TRUE(reader.read_value(value)) << reader.error();
+    EXPECT_EQ(json::compact_text(value), text);
 }
 
 }  // namespace

@@ -53,11 +53,7 @@ TEST(OidgridLines, CsvLineQuotesOnlyWhatNeedsIt) {
     for (const auto& c : cases) EXPECT_EQ(csv_line(c.cells), c.line) << c.line;
 }
 
-TEST(OidgridLines, IndexNumbersAndIncompleteTexts) {
-    EXPECT_EQ(oidgrid::index_numbers_text(std::vector<std::uint32_t>{1, 3, 6}), "1.3.6");
-    EXPECT_EQ(oidgrid::index_numbers_text(std::vector<std::uint32_t>{7}), "7");
-    EXPECT_EQ(oidgrid::index_numbers_text(std::vector<std::uint32_t>{10, 0, 0, 4294967295u}), "10.0.0.4294967295");
-    EXPECT_EQ(oidgrid::index_numbers_text(std::vector<std::uint32_t>{}), "");
+TEST(OidgridLines, IncompleteTableTexts) {
     EXPECT_EQ(oidgrid::incomplete_table_text(1), "the table is incomplete: the agent returned genErr once");
     EXPECT_EQ(oidgrid::incomplete_table_text(2), "the table is incomplete: the agent returned genErr in 2 places");
     EXPECT_EQ(oidgrid::incomplete_table_text(12), "the table is incomplete: the agent returned genErr in 12 places");

@@ -235,6 +235,25 @@ TEST(SnmpBer, OidCheckTextsAndMakeOid) {
     EXPECT_EQ(snmp::check_oid(long_bad).error(), "first arc must be 0, 1, or 2, got 5");
 }
 
+TEST(SnmpOid, DottedText) {
+    struct Case {
+        snmp::Oid oid;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 3, 6}, "1.3.6"},
+        {{7}, "7"},
+        {{10, 0, 0, 4294967295u}, "10.0.0.4294967295"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(snmp::dotted(c.oid), c.text);
+        std::string out = ".";
+        snmp::append_dotted(out, c.oid);
+        EXPECT_EQ(out, std::string(".") + c.text);
+    }
+}
+
 TEST(SnmpBer, UnencodableOidIsRefusedWhenEncoding) {
     Bytes out;
     snmp::ber::Writer w(out);

@@ -1,16 +1,13 @@
 // The client against an in-process fake agent on loopback.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <fmt/format.h>
 
-#include <asio/detached.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "snmp/client.hpp"
 #include "snmp/runtime.hpp"
+#include "support/fake_agent.hpp"
 
 namespace {
 
@@ -23,80 +20,14 @@ const snmp::Oid sys_contact{1, 3, 6, 1, 2, 1, 1, 4, 0};
 const snmp::Oid sys_name{1, 3, 6, 1, 2, 1, 1, 5, 0};
 const snmp::Oid short_oid{1, 3};
 
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using unit::builder_for;
+using unit::FakeAgent;
+using unit::pdu_of;
+using unit::Request;
+using unit::text;
+using unit::with_client;
 
-struct Request {
-    snmp::CommunityMessage message;
-    udp::endpoint from;
-};
-
-// Answers each datagram through `on_request`; keeps every request it got.
-struct FakeAgent {
-    explicit FakeAgent(asio::io_context& io)
-        : socket(io, udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
-          stranger(io, udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
-
-    std::uint16_t port() const { return socket.local_endpoint().port(); }
-
-    void reply(const Request& r, const Bytes& datagram) { socket.send_to(asio::buffer(datagram), r.from); }
-
-    void respond(const Request& r, std::int32_t request_id, std::vector<snmp::VarBind> vbs, std::int32_t status = 0,
-                 std::int32_t index = 0, Bytes community = text("public")) {
-        snmp::CommunityMessage m{r.message.version, std::move(community),
-                                 snmp::Pdu{snmp::PduType::Response, request_id, status, index, std::move(vbs)}};
-        reply(r, snmp::encode_message(m).value());
-    }
-
-    asio::awaitable<void> serve() {
-        std::vector<std::uint8_t> buf(70000);
-        for (;;) {
-            udp::endpoint from;
-            auto [ec, n] = co_await socket.async_receive_from(asio::buffer(buf), from,
-                                                              asio::experimental::as_tuple(asio::use_awaitable));
-            if (ec) co_return;
-            auto d = snmp::decode_message(std::span(buf.data(), n));
-            if (!d) continue;
-            requests.push_back({d->message, from});
-            if (on_request) on_request(*this, requests.back());
-        }
-    }
-
-    udp::socket socket;
-    udp::socket stranger;
-    std::vector<Request> requests;
-    std::function<void(FakeAgent&, const Request&)> on_request;
-};
-
-const snmp::Pdu& pdu_of(const Request& r) { return std::get<snmp::Pdu>(r.message.pdu); }
-
-snmp::ClientBuilder builder_for(std::uint16_t port, snmp::Version version = snmp::Version::V2c) {
-    snmp::ClientBuilder b;
-    b.security(snmp::CommunitySecurity{text("public"), version})
-        .target("127.0.0.1", port)
-        .request_timeout(400ms)
-        .retries(0)
-        .construction_timeout(2s);
-    return b;
-}
-
-// Runs `body` with a client for the fake agent.
-template <class Body>
-void with_client(FakeAgent& agent, snmp::Runtime& rt, snmp::ClientBuilder b, Body body) {
-    auto result = rt.run([&]() -> asio::awaitable<void> {
-        asio::co_spawn(rt.context(), agent.serve(), asio::detached);
-        auto client = co_await b.build();
-        EXPECT_TRUE(client.has_value()) << client.error().text();
-        if (client) co_await body(*client);
-    }());
-    EXPECT_TRUE(result.has_value());
-}
-
-struct Fixture : ::testing::Test {
-    snmp::Runtime rt = snmp::Runtime::create().value();
-    FakeAgent agent{rt.context()};
-};
-
-using SnmpClient = Fixture;
+using SnmpClient = unit::FakeAgentTest;
 
 TEST_F(SnmpClient, GetIsAnsweredAndMatched) {
     agent.on_request = [](FakeAgent& a, const Request& r) {
