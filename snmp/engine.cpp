@@ -1,6 +1,7 @@
 #include "snmp/engine.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -9,13 +10,6 @@
 namespace snmp {
 
 namespace {
-
-std::string hex(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) out += fmt::format("{:02x}", b);
-    return out;
-}
 
 std::uint32_t whole_seconds_since(EngineClock::time_point from, EngineClock::time_point now) {
     if (now <= from) return 0;
@@ -48,7 +42,7 @@ std::expected<void, std::string> EngineCache::record(const asio::ip::udp::endpoi
         }
         if (now < r.recorded + expiry)
             return std::unexpected(fmt::format("another engine ID ({}) was recorded for this address {} s ago",
-                                               hex(r.engine_id), whole_seconds_since(r.recorded, now)));
+                                               engine_id_text(r.engine_id), whole_seconds_since(r.recorded, now)));
     }
     records_[address] = EngineRecord{Bytes(engine_id.begin(), engine_id.end()), max_message_size, now, std::nullopt};
     return {};
@@ -129,6 +123,13 @@ std::string endpoint_text(const asio::ip::udp::endpoint& address) {
     const auto a = address.address();
     if (a.is_v6()) return fmt::format("[{}]:{}", a.to_string(), address.port());
     return fmt::format("{}:{}", a.to_string(), address.port());
+}
+
+std::string engine_id_text(std::span<const std::uint8_t> engine_id) {
+    std::string out;
+    out.reserve(engine_id.size() * 2);
+    for (std::uint8_t b : engine_id) fmt::format_to(std::back_inserter(out), "{:02x}", b);
+    return out;
 }
 
 }  // namespace snmp

@@ -151,4 +151,7 @@ std::expected<std::shared_ptr<DesSaltState>, std::string> local_des_salt_state(s
 // A socket address as text: 10.0.0.1:161, [fe80::1]:161.
 std::string endpoint_text(const asio::ip::udp::endpoint& address);
 
+// An engine ID as messages show it: lowercase hexadecimal, no separators.
+std::string engine_id_text(std::span<const std::uint8_t> engine_id);
+
 }  // namespace snmp

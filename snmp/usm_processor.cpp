@@ -55,12 +55,6 @@ bool confirmed(PduType type) {
            type == PduType::Inform;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    for (std::uint8_t b : bytes) out += fmt::format("{:02x}", b);
-    return out;
-}
-
 Error security_error(std::string text) { return Error::of_kind(ErrorKind::Security, std::move(text)); }
 
 class UsmProcessor final : public MessageProcessor {
@@ -244,7 +238,7 @@ private:
                                                           static_cast<std::uint32_t>(in.header.max_size), now);
             if (!recorded)
                 return security_error(fmt::format("SNMPv3 report from {}: unknown engine ID; the agent's engine ID is {} ({})",
-                                                  context_.peer_text, hex(in.security.engine_id), recorded.error()));
+                                                  context_.peer_text, engine_id_text(in.security.engine_id), recorded.error()));
             context_.engine_cache->learn_time(context_.peer, in.security.boots, in.security.time, now);
             if (!(engine_resent_ && engine_resent_request_ == request.request_id)) {
                 engine_resent_ = true;
