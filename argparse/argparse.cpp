@@ -493,8 +493,8 @@ private:
 
         if (name == "help" || name == "version") {
             if (attached)
-                return error_output(
-                    fmt::format("unexpected value '{}' for '--{}' found; no more were expected", lossy(*attached), name));
+                return error_output(fmt::format("unexpected value '{}' for '--{}' found; no more were expected",
+                                                lossy(*attached), name));
             return name == "help" ? help_output() : version_output();
         }
         std::optional<std::size_t> found;
@@ -508,8 +508,8 @@ private:
         if (auto e = occur(i)) return e;
         if (!decl_[i].parser_) {
             if (attached)
-                return error_output(
-                    fmt::format("unexpected value '{}' for '{}' found; no more were expected", lossy(*attached), form(i)));
+                return error_output(fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                                                lossy(*attached), form(i)));
             return std::nullopt;
         }
         if (attached) return accept(i, *attached);

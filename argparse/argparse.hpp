@@ -254,7 +254,9 @@ auto number_in_range(T min, T max) {
             auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
             ok = ec == std::errc{} && end == digits.data() + digits.size() && n >= min && n <= max;
         }
-        if (!ok) return std::unexpected("expected a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+        if (!ok)
+            return std::unexpected("expected a whole number from " + std::to_string(min) + " to " +
+                                   std::to_string(max));
         return n;
     };
 }

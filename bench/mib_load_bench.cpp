@@ -68,8 +68,9 @@ struct BigCatalog {
         fs::create_directories(folder);
         std::string text = R"({"fv":1,"dt":"202601150000Z","syntax":{)";
         for (int t = 0; t < 40; ++t)
-            text += fmt::format(R"({}"Tc{}":{{"t":"INTEGER","h":"d","r":["0..{}"],"e":[{{"n":"on","v":1}},{{"n":"off","v":2}}]}})",
-                                t ? "," : "", t, 1000 + t);
+            text += fmt::format(
+                R"({}"Tc{}":{{"t":"INTEGER","h":"d","r":["0..{}"],"e":[{{"n":"on","v":1}},{{"n":"off","v":2}}]}})",
+                t ? "," : "", t, 1000 + t);
         text += R"(},"scalars":[)";
         const std::string description(1900, 'x');
         std::vector<testdata::IndexEntry> entries;
@@ -89,17 +90,19 @@ struct BigCatalog {
             entries.push_back({*dedu::parse_dotted(table), "BIG-MIB"});
             for (int c = 0; c < 20; ++c) {
                 std::string oid = fmt::format("{}.1.{}", table, c + 1);
-                text += fmt::format(R"({}{{"n":"big{}Col{}","i":"{}","t":"OCTET STRING","z":["0..255"],"a":"read-create",)"
-                                    R"("dv":{{"k":"string","v":"default"}},"d":"Column {} of table {}. {}"}})",
-                                    c ? "," : "", t, c, oid, c, t, description);
+                text +=
+                    fmt::format(R"({}{{"n":"big{}Col{}","i":"{}","t":"OCTET STRING","z":["0..255"],"a":"read-create",)"
+                                R"("dv":{{"k":"string","v":"default"}},"d":"Column {} of table {}. {}"}})",
+                                c ? "," : "", t, c, oid, c, t, description);
                 ++objects;
             }
             text += "]}";
         }
         text += R"(],"traps":[)";
         for (int n = 0; n < 100; ++n) {
-            text += fmt::format(R"({}["1.3.6.1.4.1.32473.0.{}","bigTrap{}",[{{"n":"bigScalar{}","i":"1.3.6.1.4.1.32473.1.{}"}}]])",
-                                n ? "," : "", n + 1, n, n, n + 1);
+            text += fmt::format(
+                R"({}["1.3.6.1.4.1.32473.0.{}","bigTrap{}",[{{"n":"bigScalar{}","i":"1.3.6.1.4.1.32473.1.{}"}}]])",
+                n ? "," : "", n + 1, n, n, n + 1);
             ++objects;
         }
         text += "]}";

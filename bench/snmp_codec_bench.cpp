@@ -12,7 +12,10 @@ snmp::CommunityMessage bulk_answer() {
         snmp::Value value;
         switch (i % 5) {
         case 0: value = snmp::Integer{static_cast<std::int32_t>(i)}; break;
-        case 1: value = snmp::OctetString{snmp::Bytes{'e', 't', 'h', '0', ' ', 'i', 'n', 't', 'e', 'r', 'f', 'a', 'c', 'e'}}; break;
+        case 1:
+            value =
+                snmp::OctetString{snmp::Bytes{'e', 't', 'h', '0', ' ', 'i', 'n', 't', 'e', 'r', 'f', 'a', 'c', 'e'}};
+            break;
         case 2: value = snmp::Counter32{3000000000u + i}; break;
         case 3: value = snmp::TimeTicks{123456789u}; break;
         default: value = snmp::ObjectId{{1, 3, 6, 1, 4, 1, 8072, 3, 2, 10}}; break;

@@ -42,7 +42,8 @@ void BM_PasswordToKey(benchmark::State& state, const Protocol& p) {
 void BM_HashMegabyteInOneWrite(benchmark::State& state, const Protocol& p) {
     if (auto ok = snmp::usm::init_crypto(); !ok) state.SkipWithError(ok.error().c_str());
     std::vector<std::uint8_t> megabyte(1048576);
-    for (std::size_t i = 0; i < megabyte.size(); ++i) megabyte[i] = static_cast<std::uint8_t>(password[i % password.size()]);
+    for (std::size_t i = 0; i < megabyte.size(); ++i)
+        megabyte[i] = static_cast<std::uint8_t>(password[i % password.size()]);
     for (auto _ : state) {
         gcry_md_hd_t h = nullptr;
         if (gcry_md_open(&h, p.md, 0)) state.SkipWithError("gcry_md_open failed");

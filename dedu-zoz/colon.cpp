@@ -44,7 +44,8 @@ std::expected<std::vector<std::string>, std::string> rewrite_colon_options(std::
             arg = fmt::format("--{}", best->long_name);
             continue;
         }
-        if (!best->takes_value) return std::unexpected(fmt::format("option -{} does not take a value", best->short_name));
+        if (!best->takes_value)
+            return std::unexpected(fmt::format("option -{} does not take a value", best->short_name));
         std::string_view value = rest.substr(best->short_name.size() + 1);
         if (value.empty()) return std::unexpected(fmt::format("option -{} requires a value", best->short_name));
         arg = fmt::format("--{}={}", best->long_name, value);

@@ -34,7 +34,9 @@ void add_line(std::vector<std::string>& lines, std::string_view label, std::stri
     lines.push_back(fmt::format("  {:<11} {}", label, value));
 }
 
-std::string dotted(std::span<const std::uint32_t> arcs) { return arcs.empty() ? std::string() : "." + snmp::dotted(arcs); }
+std::string dotted(std::span<const std::uint32_t> arcs) {
+    return arcs.empty() ? std::string() : "." + snmp::dotted(arcs);
+}
 
 std::string syntax_text(const std::optional<std::string>& s, const std::optional<std::string>& t) {
     if (s && t && *t != *s) return fmt::format("{} ({})", *s, *t);
@@ -53,7 +55,8 @@ std::optional<std::string_view> value_wire_type(const snmp::Value& value) {
             else if constexpr (std::is_same_v<T, snmp::ObjectId>) return "OBJECT IDENTIFIER";
             else if constexpr (std::is_same_v<T, snmp::IpAddress>) return "IpAddress";
             else if constexpr (std::is_same_v<T, snmp::Counter32>) return "Counter32";
-            else if constexpr (std::is_same_v<T, snmp::Gauge32> || std::is_same_v<T, snmp::UInteger32>) return "Gauge32";
+            else if constexpr (std::is_same_v<T, snmp::Gauge32> || std::is_same_v<T, snmp::UInteger32>)
+                return "Gauge32";
             else if constexpr (std::is_same_v<T, snmp::TimeTicks>) return "TimeTicks";
             else if constexpr (std::is_same_v<T, snmp::Opaque>) return "Opaque";
             else if constexpr (std::is_same_v<T, snmp::Counter64>) return "Counter64";

@@ -96,7 +96,8 @@ void add_entry(LoadedModule& module, const std::string& oid_text, const std::str
 // of the catalog folder or name a drive never names a module file.
 bool names_a_file_in_the_folder(std::string_view module_name) {
     if (module_name.empty() || module_name == "." || module_name == "..") return false;
-    return module_name.find_first_of("/\\:") == std::string_view::npos && module_name.find('\0') == std::string_view::npos;
+    return module_name.find_first_of("/\\:") == std::string_view::npos &&
+           module_name.find('\0') == std::string_view::npos;
 }
 
 std::expected<std::shared_ptr<LoadedModule>, std::string> read_module(const MibCatalog& catalog,
@@ -117,10 +118,12 @@ std::expected<std::shared_ptr<LoadedModule>, std::string> read_module(const MibC
     auto text = read_module_text(path, use_gz);
     if (!text) return std::unexpected(text.error());
     auto info = parse_module_info(*text);
-    if (!info) return std::unexpected(fmt::format("{}: {}", path.string(), fmt::format("not a MIB info file: {}", info.error())));
-    if (info->fv != 1)
+    if (!info)
         return std::unexpected(
-            fmt::format("{}: {}", path.string(), fmt::format("unsupported MIB info format {} (expected {})", info->fv, 1)));
+            fmt::format("{}: {}", path.string(), fmt::format("not a MIB info file: {}", info.error())));
+    if (info->fv != 1)
+        return std::unexpected(fmt::format("{}: {}", path.string(),
+                                           fmt::format("unsupported MIB info format {} (expected {})", info->fv, 1)));
 
     auto module = std::make_shared<LoadedModule>();
     module->name = std::string(module_name);
@@ -132,7 +135,8 @@ std::expected<std::shared_ptr<LoadedModule>, std::string> read_module(const MibC
     for (std::size_t k = 0; k < records.tables.size(); ++k) {
         const Table& table = records.tables[k];
         add_entry(*module, table.i, table.n, {Kind::Table, k, 0});
-        for (std::size_t c = 0; c < table.c.size(); ++c) add_entry(*module, table.c[c].i, table.c[c].n, {Kind::Column, k, c});
+        for (std::size_t c = 0; c < table.c.size(); ++c)
+            add_entry(*module, table.c[c].i, table.c[c].n, {Kind::Column, k, c});
     }
     for (std::size_t k = 0; k < records.traps.size(); ++k)
         add_entry(*module, records.traps[k].i, records.traps[k].n, {Kind::Trap, k, 0});

@@ -244,14 +244,15 @@ std::expected<std::vector<std::uint32_t>, std::string> encode_index(MibCatalog& 
         if (base == "OCTET STRING" || base == "Opaque") {
             text = left.front().text;
         } else if (base == "IpAddress") {
-            if (left.size() < 4) return std::unexpected(fmt::format("{} is an IP address, which takes 4 numbers", type.item_name));
+            if (left.size() < 4)
+                return std::unexpected(fmt::format("{} is an IP address, which takes 4 numbers", type.item_name));
             used = 4;
             if (!unquoted(left.first(4))) return std::unexpected(not_a_string(type.item_name));
             text = join_parts(left.first(4));
         } else if (base == "OBJECT IDENTIFIER") {
             if (k + 1 != table.x.size()) {
-                return std::unexpected(
-                    fmt::format("{} is an OID in the middle of the INDEX; give the instance as numbers", type.item_name));
+                return std::unexpected(fmt::format(
+                    "{} is an OID in the middle of the INDEX; give the instance as numbers", type.item_name));
             }
             used = left.size();
             if (!unquoted(left)) return std::unexpected(not_a_string(type.item_name));

@@ -34,8 +34,8 @@ std::expected<snmp::Oid, std::string> resolve_oid_argument(std::string_view text
     if (!starts_with_ascii_letter(trimmed)) return parsed;
     if (mib_given)
         return std::unexpected(fmt::format("{}: a name needs its module, such as IF-MIB::ifDescr.3", parsed.error()));
-    return std::unexpected(fmt::format("{}: a name needs its module, such as IF-MIB::ifDescr.3, and the MIB catalog (-m)",
-                                       parsed.error()));
+    return std::unexpected(fmt::format(
+        "{}: a name needs its module, such as IF-MIB::ifDescr.3, and the MIB catalog (-m)", parsed.error()));
 }
 
 }  // namespace dedu

@@ -86,7 +86,8 @@ std::expected<snmp::Oid, std::string> parse_oid(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = arc_text.find('.', start);
-        std::string_view part = arc_text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part =
+            arc_text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part.empty()) return fail(fmt::format("'{}': empty arc", arc_text));
         auto arc = parse_decimal_u32(part);
         if (!arc) return fail(fmt::format("'{}': invalid arc", arc_text));
@@ -111,7 +112,8 @@ std::optional<std::vector<std::uint32_t>> parse_dotted(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = text.find('.', start);
-        std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         auto arc = parse_decimal_u32(part);
         if (!arc) return std::nullopt;
         arcs.push_back(*arc);

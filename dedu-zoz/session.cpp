@@ -124,8 +124,9 @@ std::expected<SecuritySettings, std::string> security_settings(const SessionOpti
         usm.credentials = snmp::AuthCredentials{auth_algorithm(*o.auth_protocol), snmp::SecretBuffer(*o.auth_password)};
         auth_only = true;
     } else if (ap && aw && pp && pw) {
-        usm.credentials = snmp::AuthPrivCredentials{auth_algorithm(*o.auth_protocol), snmp::SecretBuffer(*o.auth_password),
-                                                    priv_algorithm(*o.priv_protocol), snmp::SecretBuffer(*o.priv_password)};
+        usm.credentials =
+            snmp::AuthPrivCredentials{auth_algorithm(*o.auth_protocol), snmp::SecretBuffer(*o.auth_password),
+                                      priv_algorithm(*o.priv_protocol), snmp::SecretBuffer(*o.priv_password)};
     } else {
         return std::unexpected(
             std::string("SNMPv3 privacy requires authentication, and each protocol requires its password"));
@@ -214,7 +215,8 @@ asio::awaitable<std::expected<std::vector<udp::endpoint>, std::string>> resolve_
             co_return std::vector<udp::endpoint>{udp::endpoint(literal, static_cast<std::uint16_t>(number))};
     }
     auto found = co_await snmp::resolve_until(std::move(host), std::move(port), deadline);
-    if (found.timed_out) co_return std::unexpected(fmt::format("failed to resolve {}: timeout after {} s", target, timeout.count()));
+    if (found.timed_out)
+        co_return std::unexpected(fmt::format("failed to resolve {}: timeout after {} s", target, timeout.count()));
     if (found.error) co_return std::unexpected(fmt::format("failed to resolve {}: {}", target, found.error.message()));
     co_return std::move(found.endpoints);
 }

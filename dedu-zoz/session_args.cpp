@@ -7,7 +7,10 @@ namespace dedu {
 void add_session_args(argparse::Command& c, const SessionArgTexts& texts) {
     using argparse::option;
     c.arg(option("host", "host", "HOST", argparse::text).short_name('r').help(texts.host_help).required());
-    c.arg(option("port", "port", "PORT", parse_port).short_name('p').help(texts.port_help).default_value(texts.port_default));
+    c.arg(option("port", "port", "PORT", parse_port)
+              .short_name('p')
+              .help(texts.port_help)
+              .default_value(texts.port_default));
     c.arg(option("timeout", "timeout", "TIMEOUT", parse_timeout)
               .short_name('t')
               .help(texts.timeout_help)
@@ -34,7 +37,8 @@ void add_session_args(argparse::Command& c, const SessionArgTexts& texts) {
     c.arg(option("context_engine", "context-engine", "HEX", parse_engine_id).help(texts.context_engine_help));
 }
 
-argparse::Group cli_group(std::initializer_list<std::string_view> before, std::initializer_list<std::string_view> after) {
+argparse::Group cli_group(std::initializer_list<std::string_view> before,
+                          std::initializer_list<std::string_view> after) {
     std::vector<std::string> ids;
     ids.reserve(before.size() + session_arg_ids.size() + after.size());
     for (auto id : before) ids.emplace_back(id);
@@ -43,7 +47,9 @@ argparse::Group cli_group(std::initializer_list<std::string_view> before, std::i
     return argparse::Group("Cli", std::move(ids));
 }
 
-std::expected<std::filesystem::path, std::string> folder_path(std::string_view text) { return sys::path_from_utf8(text); }
+std::expected<std::filesystem::path, std::string> folder_path(std::string_view text) {
+    return sys::path_from_utf8(text);
+}
 
 argparse::Arg mib_arg(std::string help) {
     return argparse::option("mib", "mib", "DIR", folder_path)

@@ -97,7 +97,8 @@ void add_session_args(argparse::Command& command, const SessionArgTexts& texts =
 
 // The group "Cli" of every argument in declaration order: the program's own
 // before the session ones, then the session ones, then its own after them.
-argparse::Group cli_group(std::initializer_list<std::string_view> before, std::initializer_list<std::string_view> after);
+argparse::Group cli_group(std::initializer_list<std::string_view> before,
+                          std::initializer_list<std::string_view> after);
 
 // Reads the thirteen session fields back into any Cli with fields of those
 // names (host, port, timeout, snmp_version, community, engine_id, ...).

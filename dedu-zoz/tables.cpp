@@ -111,7 +111,8 @@ void sort_columns(std::vector<ColumnInfo>& columns) {
         return;
     }
     for (std::size_t k = 1; k < columns.size(); ++k) {
-        for (std::size_t j = k; j > 0 && by_number(columns[j], columns[j - 1]); --j) std::swap(columns[j], columns[j - 1]);
+        for (std::size_t j = k; j > 0 && by_number(columns[j], columns[j - 1]); --j)
+            std::swap(columns[j], columns[j - 1]);
     }
 }
 

@@ -234,7 +234,8 @@ asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid 
             } else if (is_no_such_name(answer.error())) {
                 co_return summary;
             } else if (has_status(answer.error(), snmp::status_gen_err)) {
-                Prober prober = [&](const snmp::Oid& probe) -> asio::awaitable<std::expected<ProbeOutcome, std::string>> {
+                Prober prober =
+                    [&](const snmp::Oid& probe) -> asio::awaitable<std::expected<ProbeOutcome, std::string>> {
                     auto probed = co_await probe_once(client, end, probe);
                     if (!probed) co_return std::unexpected(std::move(probed.error()));
                     if (probed->agent_answered) agent_answered = true;

@@ -48,7 +48,8 @@ class Reader {
 public:
     static constexpr std::size_t default_max_depth = 127;
 
-    explicit Reader(std::string_view text, std::size_t max_depth = default_max_depth) : text_(text), max_depth_(max_depth) {}
+    explicit Reader(std::string_view text, std::size_t max_depth = default_max_depth)
+        : text_(text), max_depth_(max_depth) {}
 
     bool failed() const { return failed_; }
     // "{message} at line {} column {}"

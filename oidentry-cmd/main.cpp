@@ -52,12 +52,14 @@ std::expected<oidentry::RowPlan, std::string> check_command_line(const oidentry:
         target.entry = dedu::entry_oid(*table_oid);
         if (!cli.row_status) {
             if (catalog)
-                return std::unexpected(fmt::format(
-                    "the MIB catalog has no table at .{}; give its RowStatus column with -rs", snmp::dotted(*table_oid)));
+                return std::unexpected(
+                    fmt::format("the MIB catalog has no table at .{}; give its RowStatus column with -rs",
+                                snmp::dotted(*table_oid)));
             if (cli.mib)
                 return std::unexpected(
                     std::string("no MIB catalog was loaded; give the table's RowStatus column with -rs"));
-            return std::unexpected(std::string("-rs is required without -m: the number of the table's RowStatus column"));
+            return std::unexpected(
+                std::string("-rs is required without -m: the number of the table's RowStatus column"));
         }
         target.row_status_column = *cli.row_status;
     }

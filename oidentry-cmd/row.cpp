@@ -101,8 +101,9 @@ std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const
         return arcs;
     }
     if (texts.size() != 1)
-        return std::unexpected(std::string(
-            "without the table in the MIB catalog, give the index as one -i with its numbers, such as -i:1.4.10.0.0.1"));
+        return std::unexpected(
+            std::string("without the table in the MIB catalog, give the index as one -i with its numbers, such as "
+                        "-i:1.4.10.0.0.1"));
     std::string_view text = sys::trim_white_space(texts.front());
     if (text.starts_with('.')) text.remove_prefix(1);
     auto refuse = [&] {
@@ -175,7 +176,8 @@ std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* c
         if (*column == target.row_status_column)
             return fail(fmt::format("column {} is the RowStatus column, which oidentry sets itself", entry.oid_text));
 
-        auto earlier = std::find_if(given.begin(), given.end(), [&](const ColumnValue& v) { return v.column == *column; });
+        auto earlier =
+            std::find_if(given.begin(), given.end(), [&](const ColumnValue& v) { return v.column == *column; });
         if (earlier != given.end()) {
             const std::string earlier_label = dedu::varbind_source_text(earlier->source);
             given.erase(earlier);
@@ -217,7 +219,8 @@ std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* c
         for (const dedu::ColumnInfo& column : dedu::table_columns(*target.table)) {
             if (!column.access || *column.access != "read-create") continue;
             if (column.number == target.row_status_column) continue;
-            if (std::any_of(given.begin(), given.end(), [&](const ColumnValue& v) { return v.column == column.number; }))
+            if (std::any_of(given.begin(), given.end(),
+                            [&](const ColumnValue& v) { return v.column == column.number; }))
                 continue;
             if (std::find(index_names.begin(), index_names.end(), column.name) != index_names.end()) continue;
             if (column.defval) {

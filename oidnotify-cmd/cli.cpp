@@ -59,13 +59,17 @@ std::string after_help() {
         "EXAMPLES:",
         "    oidnotify -r:10.0.0.1 -to:.1.3.6.1.4.1.32473.0.7",
         "    oidnotify -r:traps.example.net -q -v:2c -p:10162 -to:.1.3.6.1.6.3.1.1.5.1 -eo:.1.3.6.1.4.1.32473",
-        "    oidnotify -r:10.0.0.1 -v:2c -to:.1.3.6.1.4.1.32473.0.7 -del:; -vid:.1.3.6.1.2.1.1.5.0;.1.3.6.1.2.1.2.2.1.1.1 -vtp:str;int -val:router;1",
-        "    oidnotify -r:10.0.0.1 -v:2c -m -to:IF-MIB::linkDown -vb:IF-MIB::ifIndex.3=3 -vb:IF-MIB::ifAdminStatus.3=up -vb:IF-MIB::ifOperStatus.3=down",
-        "    oidnotify -r:10.0.0.1 -v:3 -sn:SomeName -ap:SHA256 -aw:DemoHashCode -pp:AES128 -pw:DemoCryptKey -inform -to:.1.3.6.1.4.1.32473.0.7",
+        "    oidnotify -r:10.0.0.1 -v:2c -to:.1.3.6.1.4.1.32473.0.7 -del:; "
+        "-vid:.1.3.6.1.2.1.1.5.0;.1.3.6.1.2.1.2.2.1.1.1 -vtp:str;int -val:router;1",
+        "    oidnotify -r:10.0.0.1 -v:2c -m -to:IF-MIB::linkDown -vb:IF-MIB::ifIndex.3=3 "
+        "-vb:IF-MIB::ifAdminStatus.3=up -vb:IF-MIB::ifOperStatus.3=down",
+        "    oidnotify -r:10.0.0.1 -v:3 -sn:SomeName -ap:SHA256 -aw:DemoHashCode -pp:AES128 -pw:DemoCryptKey -inform "
+        "-to:.1.3.6.1.4.1.32473.0.7",
         "",
         "In PowerShell, quote each colon option so the shell does not split it, and the",
         "-del, -vid, -vtp and -val lists, so that ; does not end the command:",
-        "    oidnotify '-r:10.0.0.1' '-to:.1.3.6.1.4.1.32473.0.7' '-del:;' '-vid:.1.3.6.1.2.1.1.5.0;.1.3.6.1.2.1.1.6.0' '-vtp:str;str' '-val:router;lab'",
+        "    oidnotify '-r:10.0.0.1' '-to:.1.3.6.1.4.1.32473.0.7' '-del:;' "
+        "'-vid:.1.3.6.1.2.1.1.5.0;.1.3.6.1.2.1.1.6.0' '-vtp:str;str' '-val:router;lab'",
     });
 }
 

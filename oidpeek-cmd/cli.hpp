@@ -39,10 +39,9 @@ struct Cli {
     bool describe = false;
 };
 
-inline constexpr auto colon_table =
-    dedu::join_colon_rows(dedu::snmpv3_colon_rows, std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}},
-                          dedu::target_colon_rows,
-                          std::array<dedu::ColonAlias, 3>{{{"o", "oid", true}, {"m", "mib", true}, {"d", "describe", false}}});
+inline constexpr auto colon_table = dedu::join_colon_rows(
+    dedu::snmpv3_colon_rows, std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}}, dedu::target_colon_rows,
+    std::array<dedu::ColonAlias, 3>{{{"o", "oid", true}, {"m", "mib", true}, {"d", "describe", false}}});
 
 argparse::Command cli_command();
 

@@ -77,8 +77,9 @@ std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVari
             auto built = dedu::build_row_varbinds(*catalog, *oid, g.value_text, g.value_type, rules);
             if (!built) return fail(built.error());
             if (built->unchecked && cli.strict)
-                return fail(fmt::format(
-                    "no MIB definition for {}, so the value cannot be checked; nothing sent (--strict)", dedu::oid_text(*oid)));
+                return fail(
+                    fmt::format("no MIB definition for {}, so the value cannot be checked; nothing sent (--strict)",
+                                dedu::oid_text(*oid)));
             value = std::move(built->value);
             warnings = std::move(built->warnings);
             problems = std::move(built->problems);

@@ -82,7 +82,11 @@ std::string row_line(RowPrinter& p, const snmp::VarBind& vb) {
     if (p.quiet) return text.value;
     if (p.numeric) return oid_line(vb.oid, " = ", text.line.size()).append(text.line);
     if (rendered.name) return fmt::format("{} = {}", *rendered.name, text.line);
-    return oid_line(vb.oid, " = ", text.line.size() + mib.size() + 4).append(text.line).append("  [").append(mib).append("]");
+    return oid_line(vb.oid, " = ", text.line.size() + mib.size() + 4)
+        .append(text.line)
+        .append("  [")
+        .append(mib)
+        .append("]");
 }
 
 std::expected<void, std::string> print_row(RowPrinter& p, const snmp::VarBind& vb) {

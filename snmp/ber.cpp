@@ -131,7 +131,8 @@ std::expected<Tlv, std::string> Reader::next() {
 std::expected<std::span<const std::uint8_t>, std::string> Reader::expect(std::uint8_t tag, const char* what) {
     auto t = next();
     if (!t) return std::unexpected(fmt::format("{}: {}", what, t.error()));
-    if (t->tag != tag) return std::unexpected(fmt::format("{}: expected tag 0x{:02x}, got 0x{:02x}", what, tag, t->tag));
+    if (t->tag != tag)
+        return std::unexpected(fmt::format("{}: expected tag 0x{:02x}, got 0x{:02x}", what, tag, t->tag));
     return t->content;
 }
 

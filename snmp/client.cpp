@@ -123,8 +123,9 @@ struct Client::Impl final : Transport {
             if (Clock::now() >= deadline) co_return std::optional<Bytes>{};
             timer.expires_at(deadline);
             udp::endpoint sender;
-            auto result = co_await (socket.async_receive_from(asio::buffer(receive_buffer.get(), receive_size), sender, use_tuple) ||
-                                    timer.async_wait(use_tuple));
+            auto result = co_await (
+                socket.async_receive_from(asio::buffer(receive_buffer.get(), receive_size), sender, use_tuple) ||
+                timer.async_wait(use_tuple));
             if (result.index() == 1) co_return std::optional<Bytes>{};
             auto [ec, n] = std::get<0>(result);
             // An ICMP port-unreachable is no answer: keep waiting for one until the deadline.
@@ -201,10 +202,10 @@ struct Client::Impl final : Transport {
                 if (!again) break;
             }
         }
-        co_return std::unexpected(wrap(Error::timeout(settings.request_timeout,
-                                                      fmt::format("a response to {} from {}", pdu_name(type), peer_name),
-                                                      settings.retries),
-                                       type));
+        co_return std::unexpected(
+            wrap(Error::timeout(settings.request_timeout,
+                                fmt::format("a response to {} from {}", pdu_name(type), peer_name), settings.retries),
+                 type));
     }
 
     // An unconfirmed PDU: encoded and sent once.
@@ -323,9 +324,8 @@ asio::awaitable<std::expected<std::vector<VarBind>, Error>> varbinds_of(Client::
 
 }  // namespace
 
-asio::awaitable<std::expected<std::vector<VarBind>, Error>> Client::get_bulk(std::vector<Oid> oids,
-                                                                             std::uint32_t non_repeaters,
-                                                                             std::optional<std::uint32_t> max_repetitions) {
+asio::awaitable<std::expected<std::vector<VarBind>, Error>> Client::get_bulk(
+    std::vector<Oid> oids, std::uint32_t non_repeaters, std::optional<std::uint32_t> max_repetitions) {
     if (version() == Version::V1)
         co_return std::unexpected(Error::configuration("GETBULK is not available in SNMPv1"));
     Pdu pdu{PduType::GetBulk, 0,
@@ -421,8 +421,9 @@ asio::awaitable<std::expected<Client, Error>> build_client(ClientSettings settin
                 fmt::format("construction timed out during address resolution after {} for {}",
                             format_duration(*settings.construction_timeout), target)));
         if (found.error)
-            co_return std::unexpected(Error::of_kind(
-                ErrorKind::Resolution, fmt::format("could not resolve address '{}': {}", target, found.error.message())));
+            co_return std::unexpected(
+                Error::of_kind(ErrorKind::Resolution,
+                               fmt::format("could not resolve address '{}': {}", target, found.error.message())));
         if (found.endpoints.empty())
             co_return std::unexpected(
                 Error::of_kind(ErrorKind::Resolution, fmt::format("could not resolve address '{}'", target)));

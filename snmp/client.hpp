@@ -64,9 +64,15 @@ public:
         settings_.port = port;
         return *this;
     }
-    ClientBuilder& construction_timeout(std::chrono::milliseconds t) { settings_.construction_timeout = t; return *this; }
+    ClientBuilder& construction_timeout(std::chrono::milliseconds t) {
+        settings_.construction_timeout = t;
+        return *this;
+    }
     ClientBuilder& engine_cache(std::shared_ptr<EngineCache> c) { settings_.engine_cache = std::move(c); return *this; }
-    ClientBuilder& des_salt_state(std::shared_ptr<DesSaltState> s) { settings_.des_salt_state = std::move(s); return *this; }
+    ClientBuilder& des_salt_state(std::shared_ptr<DesSaltState> s) {
+        settings_.des_salt_state = std::move(s);
+        return *this;
+    }
     ClientBuilder& local_engine(std::shared_ptr<LocalEngine> e) { settings_.local_engine = std::move(e); return *this; }
 
     const ClientSettings& settings() const { return settings_; }

@@ -57,8 +57,9 @@ struct EngineCache {
     // Records the engine for the address. Refreshes a record with the same
     // engine ID (its learnt time is kept); replaces an expired one; refuses a
     // different unexpired one with "another engine ID ({}) was recorded for this address {} s ago".
-    std::expected<void, std::string> record(const asio::ip::udp::endpoint& address, std::span<const std::uint8_t> engine_id,
-                                            std::uint32_t max_message_size, EngineClock::time_point now);
+    std::expected<void, std::string> record(const asio::ip::udp::endpoint& address,
+                                            std::span<const std::uint8_t> engine_id, std::uint32_t max_message_size,
+                                            EngineClock::time_point now);
 
     const EngineRecord* find(const asio::ip::udp::endpoint& address) const;
 

@@ -4,13 +4,17 @@
 
 namespace snmp {
 
-asio::awaitable<std::expected<void, Error>> MessageProcessor::prepare(Transport&, PduType) { co_return std::expected<void, Error>{}; }
+asio::awaitable<std::expected<void, Error>> MessageProcessor::prepare(Transport&, PduType) {
+    co_return std::expected<void, Error>{};
+}
 
 std::expected<Outgoing, Error> CommunityProcessor::encode(const AnyPdu& pdu) {
     Outgoing out;
     if (const auto* p = std::get_if<Pdu>(&pdu)) out.request_id = p->request_id;
     auto bytes = encode_message(CommunityMessage{version_, community_, pdu});
-    if (!bytes) return std::unexpected(Error::of_kind(ErrorKind::Encoding, fmt::format("cannot encode the message: {}", bytes.error())));
+    if (!bytes)
+        return std::unexpected(
+            Error::of_kind(ErrorKind::Encoding, fmt::format("cannot encode the message: {}", bytes.error())));
     out.datagram = std::move(*bytes);
     return out;
 }

@@ -64,8 +64,8 @@ void SecretBuffer::wipe() noexcept {
 
 std::expected<void, std::string> check_engine_id(std::span<const std::uint8_t> id) {
     if (id.size() < 5 || id.size() > 32)
-        return std::unexpected(
-            fmt::format("configuration error: engine ID length {} out of range (must be {}..={} octets)", id.size(), 5, 32));
+        return std::unexpected(fmt::format(
+            "configuration error: engine ID length {} out of range (must be {}..={} octets)", id.size(), 5, 32));
     if (std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b == 0; }))
         return std::unexpected(std::string("configuration error: engine ID must not be all zero"));
     if (std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b == 0xFF; }))

@@ -104,7 +104,8 @@ std::expected<EncodedV3, std::string> encode_v3_message(const V3Message& m) {
     const HeaderData& h = m.header;
     if (h.msg_id < 0) return std::unexpected(fmt::format("msgID {} is out of range", h.msg_id));
     if (h.max_size < min_max_size) return std::unexpected(fmt::format("msgMaxSize {} is out of range", h.max_size));
-    if (h.security_model < 1) return std::unexpected(fmt::format("msgSecurityModel {} is out of range", h.security_model));
+    if (h.security_model < 1)
+        return std::unexpected(fmt::format("msgSecurityModel {} is out of range", h.security_model));
     auto security = encode_security_parameters(m.security);
     if (!security) return std::unexpected(security.error());
 

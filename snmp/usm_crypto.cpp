@@ -170,7 +170,8 @@ std::expected<void, std::string> init_crypto() {
         // Another part of the process may have initialised the library already.
         if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) return std::string();
         if (!gcry_check_version(GCRYPT_VERSION))
-            return fmt::format("libgcrypt {} or newer is required, found {}", GCRYPT_VERSION, gcry_check_version(nullptr));
+            return fmt::format("libgcrypt {} or newer is required, found {}", GCRYPT_VERSION,
+                               gcry_check_version(nullptr));
         // Keys live in wiped buffers of our own; libgcrypt's secure heap is not needed.
         gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);

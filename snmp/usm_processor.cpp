@@ -85,7 +85,8 @@ public:
         } else {
             const EngineRecord* record = context_.engine_cache->find(context_.peer);
             if (!record)
-                return std::unexpected(security_error(fmt::format("no SNMPv3 engine is known for {}", context_.peer_text)));
+                return std::unexpected(
+                    security_error(fmt::format("no SNMPv3 engine is known for {}", context_.peer_text)));
             m.engine_id = record->engine_id;
             if (record->time) {
                 m.boots = record->time->boots;
@@ -208,7 +209,8 @@ private:
         }
         if (aes_salts_) return {};
         auto made = random_aes_salt_state();
-        if (!made) return std::unexpected(security_error(fmt::format("failed to get random AES salt: {}", made.error())));
+        if (!made)
+            return std::unexpected(security_error(fmt::format("failed to get random AES salt: {}", made.error())));
         aes_salts_ = std::move(*made);
         return {};
     }
@@ -237,8 +239,9 @@ private:
             auto recorded = context_.engine_cache->record(context_.peer, in.security.engine_id,
                                                           static_cast<std::uint32_t>(in.header.max_size), now);
             if (!recorded)
-                return security_error(fmt::format("SNMPv3 report from {}: unknown engine ID; the agent's engine ID is {} ({})",
-                                                  context_.peer_text, engine_id_text(in.security.engine_id), recorded.error()));
+                return security_error(
+                    fmt::format("SNMPv3 report from {}: unknown engine ID; the agent's engine ID is {} ({})",
+                                context_.peer_text, engine_id_text(in.security.engine_id), recorded.error()));
             context_.engine_cache->learn_time(context_.peer, in.security.boots, in.security.time, now);
             if (!(engine_resent_ && engine_resent_request_ == request.request_id)) {
                 engine_resent_ = true;
@@ -260,8 +263,8 @@ private:
         m.scoped.pdu = Pdu{PduType::Get, transport.next_request_id(), 0, 0, {}};
         auto sealed = usm::seal_message(m, nullptr, nullptr, nullptr);
         if (!sealed)
-            co_return std::unexpected(
-                Error::of_kind(ErrorKind::Encoding, fmt::format("cannot encode the discovery message: {}", sealed.error())));
+            co_return std::unexpected(Error::of_kind(
+                ErrorKind::Encoding, fmt::format("cannot encode the discovery message: {}", sealed.error())));
         if (auto sent = co_await transport.send(*sealed); !sent) co_return std::unexpected(std::move(sent.error()));
         const auto deadline = std::chrono::steady_clock::now() + transport.request_timeout();
         // These keys need no engine ID: make them while the report is on its
@@ -283,8 +286,8 @@ private:
             auto recorded = context_.engine_cache->record(transport.peer(), sec.engine_id,
                                                           static_cast<std::uint32_t>(opened->header.max_size), now);
             if (!recorded)
-                co_return std::unexpected(
-                    security_error(fmt::format("engine discovery with {}: {}", transport.peer_text(), recorded.error())));
+                co_return std::unexpected(security_error(
+                    fmt::format("engine discovery with {}: {}", transport.peer_text(), recorded.error())));
             context_.engine_cache->learn_time(transport.peer(), sec.boots, sec.time, now);
             co_return std::expected<void, Error>{};
         }
@@ -317,7 +320,8 @@ std::expected<std::unique_ptr<MessageProcessor>, Error> make_usm_processor(UsmSe
     if (auto ok = usm::init_crypto(); !ok) return std::unexpected(Error::configuration(ok.error()));
     auto start = sys::random_u32();
     if (!start)
-        return std::unexpected(Error::configuration(fmt::format("no random source for message ids: {}", start.error())));
+        return std::unexpected(
+            Error::configuration(fmt::format("no random source for message ids: {}", start.error())));
     // Room to count up before msgID wraps.
     auto first = static_cast<std::int32_t>(*start % 0x40000000u) + 1;
     return std::make_unique<UsmProcessor>(std::move(settings), std::move(context), first);

@@ -61,8 +61,9 @@ std::string utf8_from_wide(std::wstring_view w) { return utf16_to_utf8(to_u16(w)
 // The system's text for an error code, without its line break.
 std::string error_text(DWORD code) {
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (n > 0 && buffer) text = utf8_from_wide(std::wstring_view(buffer, n));
     if (buffer) LocalFree(buffer);
@@ -190,7 +191,8 @@ std::expected<void, std::string> random_bytes(std::span<std::uint8_t> buffer) {
     while (done < buffer.size()) {
         ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
         NTSTATUS status = BCryptGenRandom(nullptr, buffer.data() + done, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-        if (status < 0) return std::unexpected("the system random source failed (status " + std::to_string(status) + ")");
+        if (status < 0)
+            return std::unexpected("the system random source failed (status " + std::to_string(status) + ")");
         done += chunk;
     }
     return {};

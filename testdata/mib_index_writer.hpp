@@ -90,7 +90,9 @@ inline std::string build_mib_index(const std::vector<IndexEntry>& entries, std::
                   leaf ? static_cast<std::uint32_t>(kid->module) : (layout::node_link | kid->position));
         }
     }
-    for (std::size_t n = 0; n < names.size(); ++n) bytes.replace(module_offset + n * name_width, std::min<std::size_t>(names[n].size(), name_width), names[n].substr(0, name_width));
+    for (std::size_t n = 0; n < names.size(); ++n)
+        bytes.replace(module_offset + n * name_width, std::min<std::size_t>(names[n].size(), name_width),
+                      names[n].substr(0, name_width));
     bytes.replace(0, layout::magic.size(), layout::magic);
     put16(bytes, layout::version_at, layout::version);
     put32(bytes, layout::header_size_at, layout::header_size);

@@ -189,7 +189,8 @@ TEST_F(Oidpeek, UnresolvableHostName) {
     auto r = peek({"-r:no-such-host.invalid", "-t:2", "-o:.1.3.6.1.2.1.1.5.0"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("oidpeek: SNMP connection failed: could not resolve address 'no-such-host.invalid:161'"))
+    EXPECT_TRUE(
+        r.err.starts_with("oidpeek: SNMP connection failed: could not resolve address 'no-such-host.invalid:161'"))
         << r.err;
 }
 

@@ -207,8 +207,8 @@ TEST_F(OidpokeScripted, ChecksWarnAndStrictSendsNothing) {
                            "(--strict)\n",
                            empty.path().string()));
     // Strict and the checks all pass: sent.
-    expect_run(poke_at(agent->port(), {mib(), "-strict", "-q", "-o:POKE-TEST-MIB::pokeLevel.0", "-val:3"}), 0, "3 steps\n",
-               "");
+    expect_run(poke_at(agent->port(), {mib(), "-strict", "-q", "-o:POKE-TEST-MIB::pokeLevel.0", "-val:3"}), 0,
+               "3 steps\n", "");
     EXPECT_EQ(agent->requests().size(), 2u);
 }
 

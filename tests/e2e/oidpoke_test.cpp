@@ -94,7 +94,8 @@ TEST_F(Oidpoke, QuietPrintsTheValueOrNothing) {
 TEST_F(Oidpoke, TwoVariablesAtomically) {
     expect_run(poke({"-v:2c", "-c:private", "-vb:" + sys_contact + "=Admin", "-vb:" + sys_location + "=Lab"}), 0,
                string_line(sys_contact, "Admin") + string_line(sys_location, "Lab"), "");
-    EXPECT_EQ(snmpget({sys_contact, sys_location}), string_line(sys_contact, "Admin") + string_line(sys_location, "Lab"));
+    EXPECT_EQ(snmpget({sys_contact, sys_location}),
+              string_line(sys_contact, "Admin") + string_line(sys_location, "Lab"));
 
     // sysDescr.0 is not writable: the agent refuses the whole request and names it at index 2.
     expect_run(poke({"-v:2c", "-c:private", "-vb:" + sys_contact + "=Changed", "-vb:" + sys_descr + "=x"}), 1, "",

@@ -96,7 +96,8 @@ TEST_F(OidtrekScripted, GenErrPlaceIsSkippedWithAWarningAndFailsTheRun) {
 
 TEST_F(OidtrekScripted, TwoGenErrPlacesAndTheClosingListBeforeTheError) {
     ScriptedAgent::Script s;
-    for (std::uint32_t i = 1; i <= 6; ++i) s.add(fmt::format(".1.3.6.1.2.1.2.2.1.2.{}", i), e2e::octets(fmt::format("if{}", i)));
+    for (std::uint32_t i = 1; i <= 6; ++i)
+        s.add(fmt::format(".1.3.6.1.2.1.2.2.1.2.{}", i), e2e::octets(fmt::format("if{}", i)));
     s.gen_err_on(".1.3.6.1.2.1.2.2.1.2.2").gen_err_on(".1.3.6.1.2.1.2.2.1.2.5");
     start(s);
     expect_run(trek({"-v:2c", mib(), "-os:IF-MIB::ifDescr"}), 1,
@@ -178,13 +179,15 @@ TEST_F(OidtrekScripted, AgentThatFailsEveryWalkRequest) {
 
 TEST_F(OidtrekScripted, SilentAgentAfterSomeRows) {
     ScriptedAgent::Script s;
-    for (std::uint32_t i = 1; i <= 4; ++i) s.add(fmt::format(".1.3.6.1.2.1.2.2.1.2.{}", i), e2e::octets(fmt::format("if{}", i)));
+    for (std::uint32_t i = 1; i <= 4; ++i)
+        s.add(fmt::format(".1.3.6.1.2.1.2.2.1.2.{}", i), e2e::octets(fmt::format("if{}", i)));
     s.silence_after(2);
     start(s);
     // SNMPv1: one variable per answer, so two rows before the silence.
     auto r = trek({"-t:1", mib(), "-os:.1.3.6.1.2.1.2.2.1.2"});
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.out, "IF-MIB::ifDescr.1 = STRING: \"if1\"\nIF-MIB::ifDescr.2 = STRING: \"if2\"\n\nMIBs:\n  IF-MIB (2)\n");
+    EXPECT_EQ(r.out,
+              "IF-MIB::ifDescr.1 = STRING: \"if1\"\nIF-MIB::ifDescr.2 = STRING: \"if2\"\n\nMIBs:\n  IF-MIB (2)\n");
     EXPECT_TRUE(r.err.starts_with("oidtrek: SNMP walk failed: ")) << r.err;
     EXPECT_NE(r.err.find("timeout"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
@@ -280,9 +283,10 @@ TEST_F(OidtrekScripted, ModuleFileThatCannotBeUsedWarnsJustBeforeItsRow) {
         .add(".1.3.6.1.2.1.2.2.1.8.2", e2e::integer(2));
     start(s);
     // bash merges the two streams in the order they were written.
-    auto r = e2e::run_program("/bin/bash", {"-c", "\"$0\" \"$@\" 2>&1", e2e::built_program("oidtrek-cmd/oidtrek").string(),
-                                            "-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c",
-                                            "-m:" + broken.path().string(), "-os:.1.3.6.1.2.1"});
+    auto r =
+        e2e::run_program("/bin/bash", {"-c", "\"$0\" \"$@\" 2>&1", e2e::built_program("oidtrek-cmd/oidtrek").string(),
+                                       "-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c",
+                                       "-m:" + broken.path().string(), "-os:.1.3.6.1.2.1"});
     EXPECT_EQ(r.exit_status, 0);
     const auto lines = [&] {
         std::vector<std::string> out;

@@ -101,7 +101,8 @@ std::vector<std::string> oids_of(const std::string& text) {
         std::smatch m;
         const std::string line = text.substr(start, end - start);
         // snmpwalk also prints the endOfMibView that ends its walk.
-        if (std::regex_search(line, m, row) && !line.ends_with(" = No more variables left in this MIB View (It is past the end of the MIB tree)"))
+        if (std::regex_search(line, m, row) &&
+            !line.ends_with(" = No more variables left in this MIB View (It is past the end of the MIB tree)"))
             oids.push_back(m[1]);
         start = end + 1;
     }
@@ -214,13 +215,15 @@ TEST_F(OidtrekSnmpd, CsvFieldsReadBackWithPythonsCsv) {
     auto csv = trek({"-v:2c", "-c:public", "-csv", full});
     EXPECT_EQ(csv.exit_status, 0) << csv.err;
     EXPECT_EQ(csv.err, "");
-    EXPECT_EQ(csv.out, "OID,Type,Value\n.1.3.6.1.4.1.8072.1.3.2.3.1.2.7.99.115.118.116.101.115.116,STRING,\"a,b\n\"\"q\"\"\"\n");
+    EXPECT_EQ(csv.out,
+              "OID,Type,Value\n.1.3.6.1.4.1.8072.1.3.2.3.1.2.7.99.115.118.116.101.115.116,STRING,\"a,b\n\"\"q\"\"\"\n");
     EXPECT_EQ(python_csv(csv.out),
               "OID|Type|Value\n.1.3.6.1.4.1.8072.1.3.2.3.1.2.7.99.115.118.116.101.115.116|STRING|a,b<LF>\"q\"\n");
 
     auto quiet = trek({"-v:2c", "-c:public", "-csv", "-q", full});
     EXPECT_EQ(quiet.exit_status, 0) << quiet.err;
-    EXPECT_EQ(python_csv(quiet.out), ".1.3.6.1.4.1.8072.1.3.2.3.1.2.7.99.115.118.116.101.115.116|STRING|a,b<LF>\"q\"\n");
+    EXPECT_EQ(python_csv(quiet.out),
+              ".1.3.6.1.4.1.8072.1.3.2.3.1.2.7.99.115.118.116.101.115.116|STRING|a,b<LF>\"q\"\n");
 
     auto named = trek({"-v:2c", "-c:public", "-csv", mib(), full});
     EXPECT_EQ(named.exit_status, 0) << named.err;

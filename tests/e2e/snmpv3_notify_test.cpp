@@ -112,8 +112,8 @@ TEST_P(V3Inform, WithDiscoveryIsAcknowledgedAndLogged) {
     const std::uint16_t port = receiver_->port();
     const std::string text = "v3-inform-" + c.user;
     auto sent = run([&]() -> asio::awaitable<std::expected<void, std::string>> {
-        auto client = co_await dedu::connect("127.0.0.1", port, 3s,
-                                             v3_options(c.user, c.auth, "inform-auth-pass", c.priv, "inform-priv-pass"));
+        auto client = co_await dedu::connect(
+            "127.0.0.1", port, 3s, v3_options(c.user, c.auth, "inform-auth-pass", c.priv, "inform-priv-pass"));
         if (!client) co_return std::unexpected(client.error());
         auto oid = trap_oid(2);
         auto vbs = marker(text);

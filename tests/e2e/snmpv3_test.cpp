@@ -27,7 +27,8 @@ const char* const pysnmp_engine_hex = "80001f88047079736e6d702d6533";
 
 Bytes from_hex(std::string_view hex) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
@@ -241,7 +242,8 @@ std::vector<Case> pysnmp_cases() {
             out.push_back({a, PrivProtocol::Des3, known});
     // The two key extensions differ only where the localized key is shorter than the AES key.
     for (auto a : {AuthProtocol::Md5, AuthProtocol::Sha})
-        for (auto p : {PrivProtocol::Aes192, PrivProtocol::Aes256, PrivProtocol::Aes192Reeder, PrivProtocol::Aes256Reeder})
+        for (auto p :
+             {PrivProtocol::Aes192, PrivProtocol::Aes256, PrivProtocol::Aes192Reeder, PrivProtocol::Aes256Reeder})
             out.push_back({a, p, false});
     return out;
 }

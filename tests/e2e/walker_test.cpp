@@ -282,9 +282,9 @@ TEST(WalkScripted, OidThatDoesNotIncrease) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"GETBULK, repeated", dedu::SnmpVersion::V2c, true, "agent returned OID " + sys + ".2.0 that does not increase"},
-        {"GETBULK, smaller", dedu::SnmpVersion::V2c, false,
-         "agent returned OID " + sys + ".2 that does not increase"},
+        {"GETBULK, repeated", dedu::SnmpVersion::V2c, true,
+         "agent returned OID " + sys + ".2.0 that does not increase"},
+        {"GETBULK, smaller", dedu::SnmpVersion::V2c, false, "agent returned OID " + sys + ".2 that does not increase"},
         {"GETNEXT, repeated", dedu::SnmpVersion::V1, true, "unexpected SNMP response (1 varbind(s))"},
         {"GETNEXT, smaller", dedu::SnmpVersion::V1, false, "unexpected SNMP response (1 varbind(s))"},
     };

@@ -47,7 +47,9 @@ const char* const json_tokens[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "\\
 
 Bytes mutate(const Bytes& input, const std::vector<Bytes>& seeds, std::mt19937& rng) {
     Bytes out = input;
-    auto pick = [&](std::size_t n) { return n == 0 ? std::size_t{0} : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto pick = [&](std::size_t n) {
+        return n == 0 ? std::size_t{0} : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     int steps = 1 + static_cast<int>(pick(4));
     for (int s = 0; s < steps; ++s) {
         std::size_t at = pick(out.size() + 1);
@@ -75,9 +77,11 @@ Bytes mutate(const Bytes& input, const std::vector<Bytes>& seeds, std::mt19937& 
         default:
             // A little-endian word from the interesting set, for binary formats.
             if (at + 4 <= out.size()) {
-                static const std::uint32_t words[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x40000000, 0x4000000F, 16, 128};
+                static const std::uint32_t words[] = {0,          1,          0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+                                                      0x40000000, 0x4000000F, 16,         128};
                 std::uint32_t w = words[pick(std::size(words))];
-                for (int b = 0; b < 4; ++b) out[at + static_cast<std::size_t>(b)] = static_cast<char>((w >> (8 * b)) & 0xFF);
+                for (int b = 0; b < 4; ++b)
+                    out[at + static_cast<std::size_t>(b)] = static_cast<char>((w >> (8 * b)) & 0xFF);
             }
         }
     }

@@ -35,9 +35,13 @@ argparse::Command probe_command() {
         .arg(flag("remove", "remove").help("Delete the row").conflicts_with("varbind"))
         .arg(option("host", "host", "HOST", text).short_name('r').help("Remote host name or address").required())
         .arg(option("port", "port", "PORT", port_value).short_name('p').help("SNMP port").default_value("161"))
-        .arg(option("community", "community", "COMMUNITY", text).short_name('c').help("Community").default_value("wexlon"))
+        .arg(option("community", "community", "COMMUNITY", text)
+                 .short_name('c')
+                 .help("Community")
+                 .default_value("wexlon"))
         .arg(option("oid", "oid", "OID", text).short_name('o').help("Object identifier").requires_arg("value"))
-        .arg(option("value", "value", "VALUE", text).help("Value to write").allow_negative_numbers().requires_arg("oid"))
+        .arg(
+            option("value", "value", "VALUE", text).help("Value to write").allow_negative_numbers().requires_arg("oid"))
         .arg(option("varbind", "varbind", "OID=VALUE", text).help("One variable. May be repeated").repeatable())
         .arg(option("count", "count", "N", argparse::number_in_range<std::uint32_t>(1, 4294967295u)).help("How many"))
         .arg(option("mib", "mib", "DIR", folder)
@@ -47,7 +51,11 @@ argparse::Command probe_command() {
                  .allow_invalid_utf8()
                  .help("Name the OID and decode the value from the MIB catalog in DIR (default: the folder that "
                        "holds probe)"))
-        .arg(flag("describe", "describe").short_name('d').help("Also describe the object (needs -m)").requires_arg("mib").conflicts_with("quiet"))
+        .arg(flag("describe", "describe")
+                 .short_name('d')
+                 .help("Also describe the object (needs -m)")
+                 .requires_arg("mib")
+                 .conflicts_with("quiet"))
         .group(Group("Cli", {"quiet", "add", "remove", "host", "port", "community", "oid", "value", "varbind", "count",
                              "mib", "describe"}))
         .group(Group("action", {"add", "remove"}).required().multiple(false))
@@ -144,7 +152,8 @@ TEST(ArgparseErrors, EachKindHasItsText) {
         "  <--add|--remove>\n  --host <HOST>\n  <--oid <OID>|--varbind <OID=VALUE>>";
     const std::vector<Case> cases{
         // unknown options and stray arguments
-        {{"--hots", "x"}, "error: unexpected argument '--hots' found\n\n  tip: a similar argument exists: '--host'" + tail},
+        {{"--hots", "x"},
+         "error: unexpected argument '--hots' found\n\n  tip: a similar argument exists: '--host'" + tail},
         {{"--frobnicate"}, "error: unexpected argument '--frobnicate' found" + tail},
         {{"--rm"}, "error: unexpected argument '--rm' found" + tail},
         {{"--host=a", "--comunity=x"},
@@ -178,18 +187,23 @@ TEST(ArgparseErrors, EachKindHasItsText) {
         {{"\xff"}, "error: invalid UTF-8 was detected in one or more arguments" + tail},
         {{"-q\xff"}, "error: invalid UTF-8 was detected in one or more arguments" + tail},
         // value parsers: no usage block
-        {{"-p", "0"}, "error: invalid value '0' for '--port <PORT>': port must be an integer from 1 to 65535\n\n"
-                      "For more information, try '--help'.\n"},
-        {{"--port= 161"}, "error: invalid value ' 161' for '--port <PORT>': port must be an integer from 1 to 65535, "
-                          "got ' 161'\n\nFor more information, try '--help'.\n"},
-        {{"--count", "0"}, "error: invalid value '0' for '--count <N>': expected a whole number from 1 to 4294967295"
-                           "\n\nFor more information, try '--help'.\n"},
-        {{"--count=4294967296"}, "error: invalid value '4294967296' for '--count <N>': expected a whole number from 1 "
-                                 "to 4294967295\n\nFor more information, try '--help'.\n"},
+        {{"-p", "0"},
+         "error: invalid value '0' for '--port <PORT>': port must be an integer from 1 to 65535\n\n"
+         "For more information, try '--help'.\n"},
+        {{"--port= 161"},
+         "error: invalid value ' 161' for '--port <PORT>': port must be an integer from 1 to 65535, "
+         "got ' 161'\n\nFor more information, try '--help'.\n"},
+        {{"--count", "0"},
+         "error: invalid value '0' for '--count <N>': expected a whole number from 1 to 4294967295"
+         "\n\nFor more information, try '--help'.\n"},
+        {{"--count=4294967296"},
+         "error: invalid value '4294967296' for '--count <N>': expected a whole number from 1 "
+         "to 4294967295\n\nFor more information, try '--help'.\n"},
         // the first error wins, and a help flag after it is not reached
         {{"--bogus", "--help"}, "error: unexpected argument '--bogus' found" + tail},
-        {{"-p", "0", "-h"}, "error: invalid value '0' for '--port <PORT>': port must be an integer from 1 to 65535\n\n"
-                            "For more information, try '--help'.\n"},
+        {{"-p", "0", "-h"},
+         "error: invalid value '0' for '--port <PORT>': port must be an integer from 1 to 65535\n\n"
+         "For more information, try '--help'.\n"},
         {{"-r", "a", "-r", "b", "--bogus"}, "error: the argument '--host <HOST>' cannot be used multiple times" + tail},
         // conflicts, named in command-line order, before missing options
         {{"-d", "-q"}, "error: the argument '--describe' cannot be used with '--quiet'" + tail},
@@ -201,13 +215,17 @@ TEST(ArgparseErrors, EachKindHasItsText) {
         // missing required options, all in one error
         {{"-q"}, required_all + tail},
         {{"--"}, required_all + tail},
-        {{"--add", "-r", "h"}, "error: the following required arguments were not provided:\n"
-                               "  <--oid <OID>|--varbind <OID=VALUE>>" + tail},
+        {{"--add", "-r", "h"},
+         "error: the following required arguments were not provided:\n"
+         "  <--oid <OID>|--varbind <OID=VALUE>>" +
+             tail},
         {base({"-d"}), "error: the following required arguments were not provided:\n  --mib [<DIR>]" + tail},
         {{"--add", "-r", "h", "-o", "x"},
          "error: the following required arguments were not provided:\n  --value <VALUE>" + tail},
-        {{"--add", "--value", "5"}, "error: the following required arguments were not provided:\n"
-                                    "  --host <HOST>\n  --oid <OID>" + tail},
+        {{"--add", "--value", "5"},
+         "error: the following required arguments were not provided:\n"
+         "  --host <HOST>\n  --oid <OID>" +
+             tail},
     };
     for (const auto& c : cases) {
         auto r = run(c.args);
@@ -520,7 +538,8 @@ TEST(ArgparseDeclaration, ValidateCatchesBrokenDeclarations) {
                      "argument 'a': a flag takes no value settings and cannot be required"});
     cases.push_back({cmd().arg(option("a", "a", "", text)), "argument 'a': an option with a value needs a value name"});
     cases.push_back({cmd().arg(flag("a", "a").requires_arg("mibb")), "argument 'a': requires unknown argument 'mibb'"});
-    cases.push_back({cmd().arg(flag("a", "a").conflicts_with("b")), "argument 'a': conflicts with unknown argument 'b'"});
+    cases.push_back(
+        {cmd().arg(flag("a", "a").conflicts_with("b")), "argument 'a': conflicts with unknown argument 'b'"});
     cases.push_back({cmd().arg(flag("a", "a")).group(Group("g", {"a", "z"})), "group 'g': unknown argument 'z'"});
     cases.push_back({cmd().arg(flag("a", "--a")),
                      "argument 'a': the long name must be non-empty, without leading dash or '='"});

@@ -152,8 +152,10 @@ TEST(RewriteColonOptions, Errors) {
 
 TEST(RewriteColonOptions, LongestMatchWhateverTheOrder) {
     // Short names that prefix each other: the longer one must win in either order.
-    constexpr std::array<ColonAlias, 3> forward = {{{"v", "verbose", false}, {"vid", "var-id", true}, {"vi", "vi", true}}};
-    constexpr std::array<ColonAlias, 3> backward = {{{"vi", "vi", true}, {"vid", "var-id", true}, {"v", "verbose", false}}};
+    constexpr std::array<ColonAlias, 3> forward = {
+        {{"v", "verbose", false}, {"vid", "var-id", true}, {"vi", "vi", true}}};
+    constexpr std::array<ColonAlias, 3> backward = {
+        {{"vi", "vi", true}, {"vid", "var-id", true}, {"v", "verbose", false}}};
     for (auto table : {std::span<const ColonAlias>(forward), std::span<const ColonAlias>(backward)}) {
         auto r = dedu::rewrite_colon_options({"p", "-vid:1.3", "-vi=2", "-v", "-vidx"}, table);
         ASSERT_TRUE(r.has_value());

@@ -267,7 +267,8 @@ TEST_F(DescribeTest, CheckLine) {
 TEST_F(DescribeTest, ReadProgramStep) {
     std::string text = "IF-MIB::ifDescr.1 = STRING: eth0";
     dedu::append_description(text, catalog_, snmp::Oid{1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 1}, str("eth0"));
-    EXPECT_TRUE(text.starts_with("IF-MIB::ifDescr.1 = STRING: eth0\n\nIF-MIB::ifDescr\n  OID:        .1.3.6.1.2.1.2.2.1.2\n"));
+    EXPECT_TRUE(
+        text.starts_with("IF-MIB::ifDescr.1 = STRING: eth0\n\nIF-MIB::ifDescr\n  OID:        .1.3.6.1.2.1.2.2.1.2\n"));
     EXPECT_FALSE(text.ends_with("\n"));
 
     std::string table_text = "IF-MIB::ifTable = INTEGER: 1";

@@ -130,7 +130,8 @@ TEST(EngineCache, TimeWindow) {
         {5, 1100, true}, {5, 950, true}, {5, 949, false}, {5, 5000, true},
         {4, 1100, false}, {6, 0, true}, {2147483647, 1100, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(cache.in_time_window(a, c.boots, c.time, now), c.in) << c.boots << " " << c.time;
+    for (const auto& c : cases)
+        EXPECT_EQ(cache.in_time_window(a, c.boots, c.time, now), c.in) << c.boots << " " << c.time;
     // An engine whose boots reached the maximum is never timely again.
     const auto b = ep("127.0.0.1", 10162);
     ASSERT_TRUE(cache.record(b, engine_b, 65507, t0));

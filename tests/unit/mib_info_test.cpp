@@ -13,7 +13,9 @@ struct ErrorCase {
     std::string error;
 };
 
-std::string nested_arrays(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+std::string nested_arrays(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
 
 // A DefVal whose `v` opens arrays at levels 5 and deeper (object, scalars, object, dv before it).
 std::string defval_depth(int total_levels) {
@@ -41,30 +43,42 @@ TEST(ModuleInfoErrors, TextsAndPositions) {
         {R"({"tables":[{"i":"1"}]})", "missing field `n` at line 1 column 20"},
         {R"({"scalars":[{"n":"a","n":"b"}]})", "duplicate field `n` at line 1 column 24"},
         {R"({"scalars":[{"n":"a","t":"x","t":"y"}]})", "duplicate field `t` at line 1 column 37"},
-        {R"({"tables":[["1","t",[],[]]]})", "invalid length 4, expected struct Table with 5 elements at line 1 column 26"},
-        {R"({"scalars":[{"n":"a","dv":["enum","x"]}]})", "invalid length 2, expected struct DefVal with 4 elements at line 1 column 38"},
+        {R"({"tables":[["1","t",[],[]]]})",
+         "invalid length 4, expected struct Table with 5 elements at line 1 column 26"},
+        {R"({"scalars":[{"n":"a","dv":["enum","x"]}]})",
+         "invalid length 2, expected struct DefVal with 4 elements at line 1 column 38"},
         {R"({"scalars":[{"n":"a","dv":{"v":1}}]})", "missing field `k` at line 1 column 33"},
         {R"({"syntax":{"T":[]}})", "invalid length 0, expected struct TypeDetails with 6 elements at line 1 column 17"},
-        {R"({"syntax":{"T":[null]}})", "invalid length 1, expected struct TypeDetails with 6 elements at line 1 column 21"},
-        {R"({"syntax":{"T":{"e":[["a",9223372036854775808]]}}})", "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 45"},
-        {R"({"syntax":{"T":{"e":[["a"]]}}})", "invalid length 1, expected struct Label with 2 elements at line 1 column 26"},
+        {R"({"syntax":{"T":[null]}})",
+         "invalid length 1, expected struct TypeDetails with 6 elements at line 1 column 21"},
+        {R"({"syntax":{"T":{"e":[["a",9223372036854775808]]}}})",
+         "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 45"},
+        {R"({"syntax":{"T":{"e":[["a"]]}}})",
+         "invalid length 1, expected struct Label with 2 elements at line 1 column 26"},
         {R"({"syntax":{"T":{"e":[{"v":1}]}}})", "missing field `n` at line 1 column 28"},
-        {R"({"tables":[{"i":"1","n":"t","x":[{"n":"a","y":1}]}]})", "invalid type: integer `1`, expected a boolean at line 1 column 47"},
+        {R"({"tables":[{"i":"1","n":"t","x":[{"n":"a","y":1}]}]})",
+         "invalid type: integer `1`, expected a boolean at line 1 column 47"},
         {R"({"syntax":{"T":{"r":null}}})", "invalid type: null, expected a sequence at line 1 column 24"},
         {R"({"syntax":[]})", "invalid type: sequence, expected a map at line 1 column 10"},
         {R"({"scalars":[[]]})", "invalid type: sequence, expected struct Object at line 1 column 12"},
-        {R"({"tables":[{"i":"1","n":"t","x":[["a"]]}]})", "invalid type: sequence, expected struct IndexItem at line 1 column 33"},
+        {R"({"tables":[{"i":"1","n":"t","x":[["a"]]}]})",
+         "invalid type: sequence, expected struct IndexItem at line 1 column 33"},
         {R"({"traps":[5]})", "invalid type: integer `5`, expected struct Trap at line 1 column 11"},
-        {R"({"scalars":[{"n":"a","dv":true}]})", "invalid type: boolean `true`, expected struct DefVal at line 1 column 30"},
+        {R"({"scalars":[{"n":"a","dv":true}]})",
+         "invalid type: boolean `true`, expected struct DefVal at line 1 column 30"},
         {R"({"syntax":{"T":{"e":[["a",1,2]]}}})", "trailing characters at line 1 column 29"},
-        {R"({"scalars":[{"n":"a","e":[["x",1,2]]}]})", "invalid length 3, expected 2 elements in sequence at line 1 column 37"},
-        {R"({"scalars":[{"n":"a","e":[["x"]]}]})", "invalid length 1, expected struct Label with 2 elements at line 1 column 33"},
+        {R"({"scalars":[{"n":"a","e":[["x",1,2]]}]})",
+         "invalid length 3, expected 2 elements in sequence at line 1 column 37"},
+        {R"({"scalars":[{"n":"a","e":[["x"]]}]})",
+         "invalid length 1, expected struct Label with 2 elements at line 1 column 33"},
         {R"({"scalars":[{"n":"a","t":5}]})", "invalid type: integer `5`, expected a string at line 1 column 27"},
         {R"({"scalars":[{"n":"a","r":"x","n":1}]})", "duplicate field `n` at line 1 column 32"},
         {R"({"scalars":[{"n":"a","r":"x"}]})", "invalid type: string \"x\", expected a sequence at line 1 column 29"},
-        {R"({"scalars":[{"n":"a","e":[{"n":"x","v":1.5}]}]})", "invalid type: floating point `1.5`, expected i64 at line 1 column 45"},
+        {R"({"scalars":[{"n":"a","e":[{"n":"x","v":1.5}]}]})",
+         "invalid type: floating point `1.5`, expected i64 at line 1 column 45"},
         {R"({"scalars":[{"n":"a","t":"x","t":"y","q":[}]})", "expected value at line 1 column 43"},
-        {R"({"scalars":[{"n":"a","t":"x","t":"y","d":[]}]})", "invalid type: sequence, expected a string at line 1 column 41"},
+        {R"({"scalars":[{"n":"a","t":"x","t":"y","d":[]}]})",
+         "invalid type: sequence, expected a string at line 1 column 41"},
         {R"({"fv" 1})", "expected `:` at line 1 column 7"},
         {R"({"fv":1,})", "trailing comma at line 1 column 9"},
         {R"({"fv":1)", "EOF while parsing an object at line 1 column 7"},
@@ -90,7 +104,8 @@ TEST(ModuleInfoErrors, TextsAndPositions) {
         {R"({"fv":1.})", "invalid number at line 1 column 9"},
         {R"({"fv":1e})", "invalid number at line 1 column 9"},
         {R"({"fv":1e999})", "number out of range at line 1 column 11"},
-        {R"({"fv":18446744073709551616})", "invalid type: floating point `1.8446744073709552e+19`, expected u32 at line 1 column 26"},
+        {R"({"fv":18446744073709551616})",
+         "invalid type: floating point `1.8446744073709552e+19`, expected u32 at line 1 column 26"},
         {R"({"zz":[1,}})", "expected value at line 1 column 10"},
         {"x", "expected value at line 1 column 1"},
         {defval_depth(128), "recursion limit exceeded at line 1 column 170"},
@@ -150,7 +165,8 @@ TEST(ModuleInfo, ArrayFormsAndDefaults) {
     EXPECT_FALSE(nulls->syntax.at("T").h);
     EXPECT_EQ(nulls->syntax.at("U").t, "Integer32");
 
-    auto labels = parse_module_info(R"({"syntax":{"T":{"e":[["min",-9223372036854775808],{"v":9223372036854775807,"n":"max"}]}}})");
+    auto labels = parse_module_info(
+        R"({"syntax":{"T":{"e":[["min",-9223372036854775808],{"v":9223372036854775807,"n":"max"}]}}})");
     ASSERT_TRUE(labels.has_value());
     const auto& e = labels->syntax.at("T").e;
     ASSERT_EQ(e.size(), 2u);

@@ -268,7 +268,8 @@ TEST(LoadModule, WarningTexts) {
         std::string module = c.file.substr(0, c.file.find('.'));
         EXPECT_FALSE(dedu::load_module(catalog, module)) << c.file;
         ASSERT_FALSE(catalog.warnings.empty());
-        std::string prefix = c.file.ends_with(".gz") ? "cannot unpack " : (c.file == "BIN-MIB.json" ? "cannot read " : "");
+        std::string prefix =
+            c.file.ends_with(".gz") ? "cannot unpack " : (c.file == "BIN-MIB.json" ? "cannot read " : "");
         EXPECT_EQ(catalog.warnings.back(), prefix + (dir / c.file).string() + c.warning);
     }
     EXPECT_EQ(catalog.warnings.size(), std::size(cases));

@@ -81,7 +81,9 @@ protected:
             {{1, 3, 6, 1, 2, 1, 1, 9, 1, 3}, "OTHER-MIB"},  // leaf under a named node
         });
     }
-    std::optional<std::string_view> of(std::vector<std::uint32_t> oid) const { return dedu::module_of_oid(index_, oid); }
+    std::optional<std::string_view> of(std::vector<std::uint32_t> oid) const {
+        return dedu::module_of_oid(index_, oid);
+    }
     std::string index_;
 };
 
@@ -149,7 +151,8 @@ TEST_F(ModuleOfOid, OutOfRangeReadsGiveNone) {
 
     // Truncated bytes never read out of range.
     for (std::size_t n = 0; n < index_.size(); n += 7)
-        (void)dedu::module_of_oid(std::string_view(index_).substr(0, n), std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 2, 2, 1, 7});
+        (void)dedu::module_of_oid(std::string_view(index_).substr(0, n),
+                                  std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 2, 2, 1, 7});
 }
 
 TEST(ModuleNames, FullWidthRecordAndInvalidUtf8) {
@@ -243,7 +246,8 @@ TEST(OpenCatalog, EveryCandidateDamagedGivesTheNewestFailure) {
     testdata::write_file(dir / "mib-index-20260101-0000.bin.gz", "not gzip at all");
     auto catalog = dedu::open_catalog(dir.path());
     ASSERT_FALSE(catalog.has_value());
-    EXPECT_EQ(catalog.error(), "cannot unpack " + (dir / "mib-index-20260101-0000.bin.gz").string() + ": invalid gzip header");
+    EXPECT_EQ(catalog.error(),
+              "cannot unpack " + (dir / "mib-index-20260101-0000.bin.gz").string() + ": invalid gzip header");
 }
 
 TEST(OpenCatalog, PlainBeforeGzipAtTheSameStamp) {
@@ -281,14 +285,15 @@ TEST(OpenCatalog, OtherKindsOfFileAndHugeFilesArePassedOver) {
     ASSERT_TRUE(catalog.has_value()) << catalog.error();
     EXPECT_EQ(catalog->index, good_index());
     const std::string used = "; using mib-index-20250101-0000.bin";
-    EXPECT_EQ(catalog->warnings,
-              (std::vector<std::string>{
-                  "cannot read " + (dir / "mib-index-20290101-0000.bin").string() + ": not a regular file" + used,
-                  "cannot read " + (dir / "mib-index-20280101-0000.bin").string() + ": not a regular file" + used,
-                  "cannot read " + (dir / "mib-index-20270101-0000.bin").string() + ": file is larger than 128 MB" + used,
-                  "cannot unpack " + (dir / "mib-index-20260101-0000.bin.gz").string() + ": file is larger than 128 MB" +
-                      used,
-              }));
+    EXPECT_EQ(
+        catalog->warnings,
+        (std::vector<std::string>{
+            "cannot read " + (dir / "mib-index-20290101-0000.bin").string() + ": not a regular file" + used,
+            "cannot read " + (dir / "mib-index-20280101-0000.bin").string() + ": not a regular file" + used,
+            "cannot read " + (dir / "mib-index-20270101-0000.bin").string() + ": file is larger than 128 MB" + used,
+            "cannot unpack " + (dir / "mib-index-20260101-0000.bin.gz").string() + ": file is larger than 128 MB" +
+                used,
+        }));
 }
 
 // The bound holds exactly: content of the limit passes, one byte more fails.

@@ -238,8 +238,9 @@ TEST_F(OidentryRow, NotGivenColumnsWithAndWithoutDefval) {
     auto notify = plan(add_cli({"n1"}), notify_table, true);
     ASSERT_TRUE(notify) << notify.error();
     EXPECT_EQ(sets_text(*notify), "1.3.6.1.6.3.13.1.1.1.5.110.49 = INTEGER 4");
-    EXPECT_EQ(notify->not_given, (std::vector<std::string>{"snmpNotifyTag (DEFVAL \"\")", "snmpNotifyType (DEFVAL trap(1))",
-                                                            "snmpNotifyStorageType (DEFVAL nonVolatile(3))"}));
+    EXPECT_EQ(notify->not_given,
+              (std::vector<std::string>{"snmpNotifyTag (DEFVAL \"\")", "snmpNotifyType (DEFVAL trap(1))",
+                                        "snmpNotifyStorageType (DEFVAL nonVolatile(3))"}));
     EXPECT_TRUE(notify->warnings.empty());
 
     // Without the table in the catalog nothing is reported as not given.

@@ -25,7 +25,8 @@ std::vector<std::string> dump(const TableStore& store) {
     for (std::size_t r = 0; r < store.row_count(); ++r) {
         std::string line;
         for (auto arc : store.row_index(r)) line += (line.empty() ? "" : ".") + std::to_string(arc);
-        for (const auto& cell : store.row_cells(r)) line += " " + std::to_string(cell.column) + "=" + std::string(cell.text);
+        for (const auto& cell : store.row_cells(r))
+            line += " " + std::to_string(cell.column) + "=" + std::string(cell.text);
         out.push_back(line);
     }
     return out;

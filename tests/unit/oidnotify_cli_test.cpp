@@ -16,7 +16,8 @@ using oidnotify::Cli;
 // The empty-value step, the colon rewrite and the parser, as main runs them.
 std::variant<Cli, argparse::Output> parse(std::vector<std::string> args) {
     args.insert(args.begin(), "/opt/tools/oidnotify");
-    auto rewritten = dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--var-values"), oidnotify::colon_table);
+    auto rewritten =
+        dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--var-values"), oidnotify::colon_table);
     EXPECT_TRUE(rewritten.has_value()) << (rewritten ? "" : rewritten.error());
     if (!rewritten) return argparse::Output{argparse::Output::Kind::Error, rewritten.error(), sys::Stream::Err, -1};
     return oidnotify::parse_cli_quietly(*rewritten, argparse::Console{});
@@ -198,7 +199,8 @@ TEST(OidnotifyCli, AfterHelpHasItsSixtyOneLines) {
     EXPECT_NE(text.find(" -q -v:2c -p:10162 -to:.1.3.6.1.6.3.1.1.5.1 -eo:.1.3.6.1.4.1.32473\n"), std::string::npos);
     EXPECT_TRUE(text.ends_with("'-vtp:str;str' '-val:router;lab'"));
     // Table lines: four blanks, then a keyword column seven characters wide.
-    EXPECT_NE(text.find("\n    cnt64  Counter64, 0 to 18446744073709551615; needs SNMP v2c or v3\n"), std::string::npos);
+    EXPECT_NE(text.find("\n    cnt64  Counter64, 0 to 18446744073709551615; needs SNMP v2c or v3\n"),
+              std::string::npos);
 }
 
 TEST(OidnotifyCli, ColonTableLongestShortNameWins) {

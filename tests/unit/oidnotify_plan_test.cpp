@@ -23,7 +23,8 @@ using test_values::show;
 
 Cli cli_of(std::vector<std::string> args) {
     args.insert(args.begin(), "oidnotify");
-    auto rewritten = dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--var-values"), oidnotify::colon_table);
+    auto rewritten =
+        dedu::rewrite_colon_options(dedu::empty_value_step(std::move(args), "--var-values"), oidnotify::colon_table);
     if (!rewritten) {
         ADD_FAILURE() << rewritten.error();
         return Cli{};
@@ -320,9 +321,9 @@ TEST(OidnotifyPlan, TheOidReaderRefusesWhatNoTrapFormCouldCarry) {
 TEST(OidnotifyPlan, AnUnusedEnterpriseIsAWarning) {
     auto plan = plan_for({"-r:h", "-to:.1.3.6.1.4.1.32473.0.7", "-eo:.1.3.6.1.4.1.9"});
     ASSERT_TRUE(plan) << plan.error();
-    EXPECT_EQ(plan->warnings,
-              (std::vector<std::string>{"-eo .1.3.6.1.4.1.9 is not sent: it is for the standard traps, such as "
-                                        "coldStart, and the enterprise of .1.3.6.1.4.1.32473.0.7 is .1.3.6.1.4.1.32473"}));
+    EXPECT_EQ(plan->warnings, (std::vector<std::string>{
+                                  "-eo .1.3.6.1.4.1.9 is not sent: it is for the standard traps, such as "
+                                  "coldStart, and the enterprise of .1.3.6.1.4.1.32473.0.7 is .1.3.6.1.4.1.32473"}));
     EXPECT_FALSE(plan->trap_enterprise.has_value());
     // Not derivable with v2c: no warning, and -eo goes nowhere.
     auto v2 = plan_for({"-r:h", "-v:2c", "-to:.1.3.6.1.4.1.32473.2147483648", "-eo:.1.3.6.1.4.1.9"});

@@ -96,8 +96,8 @@ TEST(OidpokeCli, ListsAndTheirOrder) {
 }
 
 TEST(OidpokeCli, ValuesThroughTheirParsers) {
-    const Cli c = cli({"-r:::1", "-p:10161", "-t:9", "-v:2c", "-c:x", "-o:1.3", "--value", "-5", "-tp:INT", "-m", "mibs",
-                       "-strict", "-q"});
+    const Cli c = cli({"-r:::1", "-p:10161", "-t:9", "-v:2c", "-c:x", "-o:1.3", "--value", "-5", "-tp:INT", "-m",
+                       "mibs", "-strict", "-q"});
     EXPECT_EQ(c.host, "::1");
     EXPECT_EQ(c.port, 10161);
     EXPECT_EQ(c.timeout, 9u);

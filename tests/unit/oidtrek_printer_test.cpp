@@ -118,7 +118,8 @@ TEST_F(OidtrekPrinter, RawColumnIsThePlainText) {
     // ifPhysAddress has a DISPLAY-HINT: the value column decodes, the raw one does not.
     const snmp::Oid phys{1, 3, 6, 1, 2, 1, 2, 2, 1, 6, 2};
     snmp::VarBind vb{phys, snmp::OctetString{snmp::Bytes{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}};
-    EXPECT_EQ(line_of(p, vb), ".1.3.6.1.2.1.2.2.1.6.2,IF-MIB::ifPhysAddress.2,STRING,00:1a:2b:3c:4d:5e,00 1A 2B 3C 4D 5E,IF-MIB");
+    EXPECT_EQ(line_of(p, vb),
+              ".1.3.6.1.2.1.2.2.1.6.2,IF-MIB::ifPhysAddress.2,STRING,00:1a:2b:3c:4d:5e,00 1A 2B 3C 4D 5E,IF-MIB");
 }
 
 TEST_F(OidtrekPrinter, WriteLineGathersTheLinesOfOneAnswer) {

@@ -34,8 +34,10 @@ TEST(EngineIdCheck, LengthThenAllZeroThenAllFf) {
 TEST(PasswordCheck, EveryPasswordAtLeastEightOctets) {
     const std::string text = "password is shorter than the RFC 3414 minimum of 8 octets";
     EXPECT_TRUE(snmp::check_usm_passwords(std::monostate{}));
-    EXPECT_TRUE(snmp::check_usm_passwords(snmp::AuthCredentials{snmp::AuthAlgorithm::Md5, SecretBuffer(std::string_view("12345678"))}));
-    auto short_auth = snmp::check_usm_passwords(snmp::AuthCredentials{snmp::AuthAlgorithm::Md5, SecretBuffer(std::string_view("1234567"))});
+    EXPECT_TRUE(snmp::check_usm_passwords(
+        snmp::AuthCredentials{snmp::AuthAlgorithm::Md5, SecretBuffer(std::string_view("12345678"))}));
+    auto short_auth = snmp::check_usm_passwords(
+        snmp::AuthCredentials{snmp::AuthAlgorithm::Md5, SecretBuffer(std::string_view("1234567"))});
     ASSERT_FALSE(short_auth);
     EXPECT_EQ(short_auth.error(), text);
     auto short_priv = snmp::check_usm_passwords(snmp::AuthPrivCredentials{

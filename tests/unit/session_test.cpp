@@ -124,7 +124,8 @@ std::vector<CheckCase> check_cases() {
     c.push_back({"v1 alone", SessionOptions{}, std::nullopt});
     c.push_back({"v3 without a name", v3(std::nullopt), "SNMPv3 requires --security-name"});
     c.push_back({"v3 with an empty name", v3(""), "SNMPv3 requires --security-name"});
-    c.push_back({"empty name before a bad engine ID", with_engine(v3(""), Bytes(4, 1)), "SNMPv3 requires --security-name"});
+    c.push_back(
+        {"empty name before a bad engine ID", with_engine(v3(""), Bytes(4, 1)), "SNMPv3 requires --security-name"});
     c.push_back({"noAuthNoPriv", v3(), std::nullopt});
     {
         SessionOptions o = v3();
@@ -207,10 +208,13 @@ std::vector<CheckCase> check_cases() {
                      "context engine must match the authoritative engine ID. This client uses the authoritative "
                      "engine as contextEngineID"});
     }
-    c.push_back({"authNoPriv, 7 octets", with_auth(v3(), "1234567"), "invalid authentication settings: " + short_password});
-    c.push_back({"authNoPriv, empty password", with_auth(v3(), ""), "invalid authentication settings: " + short_password});
+    c.push_back(
+        {"authNoPriv, 7 octets", with_auth(v3(), "1234567"), "invalid authentication settings: " + short_password});
+    c.push_back(
+        {"authNoPriv, empty password", with_auth(v3(), ""), "invalid authentication settings: " + short_password});
     c.push_back({"authNoPriv, 8 octets", with_auth(v3(), "12345678"), std::nullopt});
-    c.push_back({"authNoPriv, four two-octet characters", with_auth(v3(), "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"), std::nullopt});
+    c.push_back(
+        {"authNoPriv, four two-octet characters", with_auth(v3(), "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"), std::nullopt});
     c.push_back({"authPriv, short privacy password", with_priv(with_auth(v3()), "1234567"),
                  "invalid USM settings: " + short_password});
     c.push_back({"authPriv, short auth password", with_priv(with_auth(v3(), "1234567")),
@@ -293,14 +297,16 @@ TEST(SecuritySettings, ProtocolMapping) {
     for (auto [a, expected] : auths) {
         SessionOptions o = with_auth(v3());
         o.auth_protocol = a;
-        EXPECT_EQ(std::get<snmp::AuthCredentials>(std::get<snmp::UsmSecurity>(*dedu::security_settings(o)).credentials).auth,
-                  expected);
+        EXPECT_EQ(
+            std::get<snmp::AuthCredentials>(std::get<snmp::UsmSecurity>(*dedu::security_settings(o)).credentials).auth,
+            expected);
     }
     for (auto [p, expected] : privs) {
         SessionOptions o = with_priv(with_auth(v3()));
         o.priv_protocol = p;
         EXPECT_EQ(
-            std::get<snmp::AuthPrivCredentials>(std::get<snmp::UsmSecurity>(*dedu::security_settings(o)).credentials).priv,
+            std::get<snmp::AuthPrivCredentials>(std::get<snmp::UsmSecurity>(*dedu::security_settings(o)).credentials)
+                .priv,
             expected);
     }
 }

@@ -275,8 +275,9 @@ constexpr const char* snmpd_response =
     "303302010104067075626c6963a22602042907b4ee0201000201003018301606082b06010201010100040a74657374206167656e74";
 
 TEST(SnmpMessage, EncodesExactlyAsNetSnmp) {
-    snmp::CommunityMessage m{snmp::Version::V2c, Bytes{'p', 'u', 'b', 'l', 'i', 'c'},
-                             snmp::Pdu{snmp::PduType::Get, 0x2907b4ee, 0, 0, {{{1, 3, 6, 1, 2, 1, 1, 1, 0}, snmp::Null{}}}}};
+    snmp::CommunityMessage m{
+        snmp::Version::V2c, Bytes{'p', 'u', 'b', 'l', 'i', 'c'},
+        snmp::Pdu{snmp::PduType::Get, 0x2907b4ee, 0, 0, {{{1, 3, 6, 1, 2, 1, 1, 1, 0}, snmp::Null{}}}}};
     auto out = snmp::encode_message(m);
     ASSERT_TRUE(out);
     EXPECT_EQ(*out, hex(netsnmp_get_v2c));

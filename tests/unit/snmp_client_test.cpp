@@ -198,8 +198,9 @@ TEST(SnmpReadAnomalies, EndOfMibViewOnlyUnderAnotherOid) {
     EXPECT_EQ(snmp::read_anomalies(true, {sys_descr}, {{sys_name, snmp::EndOfMibView{}}}),
               std::vector<std::string>{"endOfMibView at .1.3.6.1.2.1.1.5.0 for the requested .1.3.6.1.2.1.1.1.0"});
     EXPECT_TRUE(snmp::read_anomalies(false, {sys_descr}, {{sys_descr, snmp::EndOfMibView{}}}).empty());
-    EXPECT_EQ(snmp::read_anomalies(false, {sys_descr}, {{sys_name, snmp::Integer{1}}}),
-              std::vector<std::string>{"returned OID .1.3.6.1.2.1.1.5.0 differs from the requested .1.3.6.1.2.1.1.1.0"});
+    EXPECT_EQ(
+        snmp::read_anomalies(false, {sys_descr}, {{sys_name, snmp::Integer{1}}}),
+        std::vector<std::string>{"returned OID .1.3.6.1.2.1.1.5.0 differs from the requested .1.3.6.1.2.1.1.1.0"});
 }
 
 TEST_F(SnmpClient, NotificationsCarryUptimeAndTrapOidFirst) {
@@ -234,7 +235,9 @@ TEST_F(SnmpClient, V1ClientSendsTrapPduAndRefusesBulk) {
                 [&](snmp::Client& c) -> asio::awaitable<void> {
                     auto bulk = co_await c.get_bulk(std::vector<snmp::Oid>(1, sys_descr));
                     EXPECT_FALSE(bulk.has_value());
-                    if (!bulk) { EXPECT_EQ(bulk.error().text(), "configuration error: GETBULK is not available in SNMPv1"); }
+                    if (!bulk) {
+                        EXPECT_EQ(bulk.error().text(), "configuration error: GETBULK is not available in SNMPv1");
+                    }
                     auto local = c.local_address();
                     EXPECT_TRUE(local.has_value());
                     if (local) { EXPECT_EQ(local->to_string(), "127.0.0.1"); }
@@ -308,7 +311,8 @@ TEST(SnmpClientBuild, LookupAbandonedAtTheTimeLimit) {
         b.target("localhost", 10161).construction_timeout(0ms);
         auto r = rt.run(b.build()).value();
         if (!r) {
-            EXPECT_EQ(r.error().text(), "construction timed out during address resolution after 0s for localhost:10161");
+            EXPECT_EQ(r.error().text(),
+                      "construction timed out during address resolution after 0s for localhost:10161");
             EXPECT_EQ(r.error().kind(), snmp::ErrorKind::Construction);
         }
     }

@@ -65,7 +65,8 @@ std::string wide_mib_json() {
     for (int k = 25; k >= 1; --k) {
         if (!columns.empty()) columns += ",";
         int number = k == 1 ? 2 : k;  // the last two columns both have number 2
-        columns += fmt::format(R"({{"n": "wide{}", "i": "1.3.6.1.4.1.32473.67.2.1.1.{}", "t": "Integer32"}})", k, number);
+        columns +=
+            fmt::format(R"({{"n": "wide{}", "i": "1.3.6.1.4.1.32473.67.2.1.1.{}", "t": "Integer32"}})", k, number);
     }
     return fmt::format(R"({{"fv": 1, "tables": [{{"n": "wideTable", "i": "1.3.6.1.4.1.32473.67.2.1", "c": [{}]}}]}})",
                        columns);
@@ -74,11 +75,11 @@ std::string wide_mib_json() {
 class TablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testdata::make_test_catalog(folder_.path(),
-                                    {{"TABLE-TEST-MIB", std::string(table_mib_json)}, {"WIDE-TEST-MIB", wide_mib_json()}},
-                                    {{{1, 3, 6, 1, 4, 1, 32473, 66}, "TABLE-TEST-MIB"},
-                                     {{1, 3, 6, 1, 4, 1, 32473, 67}, "WIDE-TEST-MIB"},
-                                     {{1, 3, 6, 1, 4, 1, 32473, 68}, "GONE-MIB"}});
+        testdata::make_test_catalog(
+            folder_.path(), {{"TABLE-TEST-MIB", std::string(table_mib_json)}, {"WIDE-TEST-MIB", wide_mib_json()}},
+            {{{1, 3, 6, 1, 4, 1, 32473, 66}, "TABLE-TEST-MIB"},
+             {{1, 3, 6, 1, 4, 1, 32473, 67}, "WIDE-TEST-MIB"},
+             {{1, 3, 6, 1, 4, 1, 32473, 68}, "GONE-MIB"}});
         auto opened = dedu::open_catalog(folder_.path());
         ASSERT_TRUE(opened) << opened.error();
         catalog_ = std::move(*opened);
@@ -149,7 +150,8 @@ TEST_F(TablesTest, ColumnsSortedAndFiltered) {
     }
     // tabBadOid does not parse, tabDeep and tabAside do not sit right under the entry;
     // tabLevel and tabTwin share number 3 and keep their file order.
-    EXPECT_EQ(names, (std::vector<std::string>{"tabIndex", "tabPlain", "tabLevel", "tabTwin", "tabStatus", "tabOldStatus"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"tabIndex", "tabPlain", "tabLevel", "tabTwin", "tabStatus", "tabOldStatus"}));
     EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 2, 3, 3, 9, 12}));
 
     const ColumnInfo& status = columns[4];
@@ -301,7 +303,8 @@ TEST(DefvalText, Kinds) {
         {{"other", json::Value{json::Members{{"z", json::Value{false}}, {"a", jstr("x")}}}, std::nullopt, std::nullopt},
          &plain, "{\"a\":\"x\",\"z\":false}"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dedu::defval_text(c.defval, *c.type), c.text) << c.defval.k << " -> " << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(dedu::defval_text(c.defval, *c.type), c.text) << c.defval.k << " -> " << c.text;
 }
 
 }  // namespace

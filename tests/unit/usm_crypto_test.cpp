@@ -15,7 +15,8 @@ namespace usm = snmp::usm;
 
 Bytes hex(std::string_view text) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(text.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(text.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
@@ -53,8 +54,10 @@ const KeyCase key_cases[] = {
      "e06eccdf2c68a06ed034723c9c26e0db3b669e1e2efed49150b55377a2e98f383c86fb836857444654b287c93f51ff64",
      "3b298f16164a11184279d5432bf169e2d2a48307de02b3d3f7e2b4f36eb6f0455a53689a3937eea07319a633d2ccba78"},
     {AuthAlgorithm::Sha512,
-     "7e4396de5aadc77be853819b98c9406265b3a9c37cc3176569847a4e4f6fba63dd3a73d04924d31a63f95a601f9385af6be4ed1b37f87d040f7c6ed6f8d38a91",
-     "22a5a36cedfcc085807a128d7bc6c2382167ad6c0dbc5fdff856740f3d84c099ad1ea87a8db096714d9788bd544047c9021e4229ce27e4c0a69250adfcffbb0b"},
+     "7e4396de5aadc77be853819b98c9406265b3a9c37cc3176569847a4e4f6fba63dd3a73d04924d31a63f95a601f9385af6be4ed1b37f87d040"
+     "f7c6ed6f8d38a91",
+     "22a5a36cedfcc085807a128d7bc6c2382167ad6c0dbc5fdff856740f3d84c099ad1ea87a8db096714d9788bd544047c9021e4229ce27e4c0a"
+     "69250adfcffbb0b"},
 };
 
 TEST(UsmKeys, PasswordToKeyAndLocalization) {
@@ -115,18 +118,22 @@ const PrivKeyCase priv_key_cases[] = {
     {AuthAlgorithm::Md5, PrivAlgorithm::Aes192, "526f5eed9fcce26f8964c2930787d82bfa24a92467426c2f"},
     {AuthAlgorithm::Md5, PrivAlgorithm::Aes192Reeder, "526f5eed9fcce26f8964c2930787d82b79eff44a90650ee0"},
     {AuthAlgorithm::Md5, PrivAlgorithm::Aes256, "526f5eed9fcce26f8964c2930787d82bfa24a92467426c2f4b09192be10dfaec"},
-    {AuthAlgorithm::Md5, PrivAlgorithm::Aes256Reeder, "526f5eed9fcce26f8964c2930787d82b79eff44a90650ee0a3a40abfac5acc12"},
+    {AuthAlgorithm::Md5, PrivAlgorithm::Aes256Reeder,
+     "526f5eed9fcce26f8964c2930787d82b79eff44a90650ee0a3a40abfac5acc12"},
     {AuthAlgorithm::Sha1, PrivAlgorithm::Aes192, "6695febc9288e36282235fc7151f128497b38f3f505e07eb"},
     {AuthAlgorithm::Sha1, PrivAlgorithm::Aes192Reeder, "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78"},
     {AuthAlgorithm::Sha1, PrivAlgorithm::Aes256, "6695febc9288e36282235fc7151f128497b38f3f505e07eb9af25568fa1f5dbe"},
-    {AuthAlgorithm::Sha1, PrivAlgorithm::Aes256Reeder, "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78936ba6e7d19dfd9c"},
+    {AuthAlgorithm::Sha1, PrivAlgorithm::Aes256Reeder,
+     "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78936ba6e7d19dfd9c"},
     {AuthAlgorithm::Sha224, PrivAlgorithm::Aes256, "0bd8827c6e29f8065e08e09237f177e410f69b90e1782be682075674e82d9bf0"},
-    {AuthAlgorithm::Sha224, PrivAlgorithm::Aes256Reeder, "0bd8827c6e29f8065e08e09237f177e410f69b90e1782be68207567422c34be4"},
+    {AuthAlgorithm::Sha224, PrivAlgorithm::Aes256Reeder,
+     "0bd8827c6e29f8065e08e09237f177e410f69b90e1782be68207567422c34be4"},
     // Long enough already: both extensions only cut.
     {AuthAlgorithm::Sha224, PrivAlgorithm::Aes192, "0bd8827c6e29f8065e08e09237f177e410f69b90e1782be6"},
     {AuthAlgorithm::Sha224, PrivAlgorithm::Aes192Reeder, "0bd8827c6e29f8065e08e09237f177e410f69b90e1782be6"},
     {AuthAlgorithm::Sha256, PrivAlgorithm::Aes256, "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"},
-    {AuthAlgorithm::Sha256, PrivAlgorithm::Aes256Reeder, "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"},
+    {AuthAlgorithm::Sha256, PrivAlgorithm::Aes256Reeder,
+     "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"},
     // 3DES takes 32 octets with the Reeder extension.
     {AuthAlgorithm::Md5, PrivAlgorithm::Des3, "526f5eed9fcce26f8964c2930787d82b79eff44a90650ee0a3a40abfac5acc12"},
     {AuthAlgorithm::Sha1, PrivAlgorithm::Des3, "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78936ba6e7d19dfd9c"},
@@ -184,7 +191,8 @@ const MacCase mac_cases[] = {
     {AuthAlgorithm::Sha384, 32,
      "44dceb28e0f6c7c8e19812446e2863855e282c3abcb3915e28568dbeedff2e36911c924a69c213d7a1cf41f4e4a4dc3a"},
     {AuthAlgorithm::Sha512, 48,
-     "fa043fd4217cf0d0ae8f16b0dfde3ce147ca3868d933ac9cbdb46a94c311ae7a0783b249c4931e52ecc5d6f4d9a2fcd066b464eb8eb4f3e700cfa23a665d596e"},
+     "fa043fd4217cf0d0ae8f16b0dfde3ce147ca3868d933ac9cbdb46a94c311ae7a0783b249c4931e52ecc5d6f4d9a2fcd066b464eb8eb4f3e70"
+     "0cfa23a665d596e"},
 };
 
 Bytes sample_message() {
@@ -265,26 +273,33 @@ struct CipherCase {
     const char* cipher;
 };
 const char* sp800_38a_plain =
-    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad"
+    "2b417be66c3710";
 const CipherCase cipher_cases[] = {
     {PrivAlgorithm::Des, "0123456789abcdef1234567990abcded", 0, 0, "0000000100000002",
      "4e6f77206973207468652074696d6520666f7220616c6c20", "e5c7cdde872bf27c43e934008c389c0f683788499a7c05f6"},
     {PrivAlgorithm::Des3, "0123456789abcdef23456789abcdef01456789abcdef01230000000000000000", 0, 0, "0000000000000000",
      "5468652071756663 6b2062726f776e20666f78206a756d70", "a826fd8ce53b855f854b649a0a3903c970d563820afe8b35"},
-    {PrivAlgorithm::Aes128, "2b7e151628aed2a6abf7158809cf4f3c", 0x00010203, 0x04050607, "08090a0b0c0d0e0f", sp800_38a_plain,
-     "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6"},
+    {PrivAlgorithm::Aes128, "2b7e151628aed2a6abf7158809cf4f3c", 0x00010203, 0x04050607, "08090a0b0c0d0e0f",
+     sp800_38a_plain,
+     "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0ee"
+     "ac4c66f9ff7f2e6"},
     {PrivAlgorithm::Aes192, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", 0x00010203, 0x04050607,
      "08090a0b0c0d0e0f", sp800_38a_plain,
-     "cdc80d6fddf18cab34c25909c99a417467ce7f7f81173621961a2b70171d3d7a2e1e8a1dd59b88b1c8e60fed1efac4c9c05f9f9ca9834fa042ae8fba584b09ff"},
+     "cdc80d6fddf18cab34c25909c99a417467ce7f7f81173621961a2b70171d3d7a2e1e8a1dd59b88b1c8e60fed1efac4c9c05f9f9ca9834fa04"
+     "2ae8fba584b09ff"},
     {PrivAlgorithm::Aes192Reeder, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", 0x00010203, 0x04050607,
      "08090a0b0c0d0e0f", sp800_38a_plain,
-     "cdc80d6fddf18cab34c25909c99a417467ce7f7f81173621961a2b70171d3d7a2e1e8a1dd59b88b1c8e60fed1efac4c9c05f9f9ca9834fa042ae8fba584b09ff"},
+     "cdc80d6fddf18cab34c25909c99a417467ce7f7f81173621961a2b70171d3d7a2e1e8a1dd59b88b1c8e60fed1efac4c9c05f9f9ca9834fa04"
+     "2ae8fba584b09ff"},
     {PrivAlgorithm::Aes256, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 0x00010203, 0x04050607,
      "08090a0b0c0d0e0f", sp800_38a_plain,
-     "dc7e84bfda79164b7ecd8486985d386039ffed143b28b1c832113c6331e5407bdf10132415e54b92a13ed0a8267ae2f975a385741ab9cef82031623d55b1e471"},
-    {PrivAlgorithm::Aes256Reeder, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 0x00010203, 0x04050607,
-     "08090a0b0c0d0e0f", sp800_38a_plain,
-     "dc7e84bfda79164b7ecd8486985d386039ffed143b28b1c832113c6331e5407bdf10132415e54b92a13ed0a8267ae2f975a385741ab9cef82031623d55b1e471"},
+     "dc7e84bfda79164b7ecd8486985d386039ffed143b28b1c832113c6331e5407bdf10132415e54b92a13ed0a8267ae2f975a385741ab9cef82"
+     "031623d55b1e471"},
+    {PrivAlgorithm::Aes256Reeder, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 0x00010203,
+     0x04050607, "08090a0b0c0d0e0f", sp800_38a_plain,
+     "dc7e84bfda79164b7ecd8486985d386039ffed143b28b1c832113c6331e5407bdf10132415e54b92a13ed0a8267ae2f975a385741ab9cef82"
+     "031623d55b1e471"},
 };
 
 Bytes hex_spaced(std::string_view h) {
@@ -312,7 +327,8 @@ TEST(UsmPriv, TripleDesUsesThreeDistinctKeys) {
     Bytes plain = text_bytes("The qufck brown fox jump");
     auto triple = usm::encrypt(PrivAlgorithm::Des3, hex(cipher_cases[1].key), 0, 0, params("0000000000000000"), plain);
     Bytes same = hex("0123456789abcdef0123456789abcdef0123456789abcdef1234567890abcdef");
-    auto single = usm::encrypt(PrivAlgorithm::Des3, same, 0, 0, params("0000000000000000"), text_bytes("Now is the time for all "));
+    auto single = usm::encrypt(PrivAlgorithm::Des3, same, 0, 0, params("0000000000000000"),
+                               text_bytes("Now is the time for all "));
     ASSERT_TRUE(triple && single);
     EXPECT_EQ(hex(std::span(*triple).first(8)), "a826fd8ce53b855f");
     EXPECT_EQ(hex(*single), "e5c7cdde872bf27c43e934008c389c0f683788499a7c05f6");

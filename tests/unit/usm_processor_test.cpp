@@ -28,7 +28,8 @@ Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 snmp::UsmCredentials auth_priv() {
     return snmp::AuthPrivCredentials{snmp::AuthAlgorithm::Sha256, snmp::SecretBuffer(std::string_view("auth-password")),
-                                     snmp::PrivAlgorithm::Aes128, snmp::SecretBuffer(std::string_view("priv-password"))};
+                                     snmp::PrivAlgorithm::Aes128,
+                                     snmp::SecretBuffer(std::string_view("priv-password"))};
 }
 
 // Datagrams the processor sends go to `on_send`, whose replies come back from receive.
@@ -204,13 +205,15 @@ TEST_F(UsmProcessor, NotInTimeWindowReportLearnsTimeAndSendsAgainOnce) {
     EXPECT_EQ(in2.security.boots, agent_boots);
     EXPECT_GE(in2.security.time, agent_time);
     // The old message's answers no longer count.
-    EXPECT_TRUE(std::holds_alternative<snmp::Dropped>(p->accept(agent.response(first.message_id, 5, &agent.keys), second)));
+    EXPECT_TRUE(
+        std::holds_alternative<snmp::Dropped>(p->accept(agent.response(first.message_id, 5, &agent.keys), second)));
 
     // Once only: a second report for the same request is an error.
     Bytes again = agent.report(second.message_id, usm::usm_stats_not_in_time_windows, &agent.keys);
     auto verdict2 = p->accept(again, second);
     ASSERT_TRUE(std::holds_alternative<snmp::Error>(verdict2));
-    EXPECT_EQ(std::get<snmp::Error>(verdict2).text(), "SNMPv3 report from 127.0.0.1:161: message outside the time window");
+    EXPECT_EQ(std::get<snmp::Error>(verdict2).text(),
+              "SNMPv3 report from 127.0.0.1:161: message outside the time window");
 
     auto answer = p->accept(agent.response(second.message_id, 5, &agent.keys), second);
     ASSERT_TRUE(std::holds_alternative<snmp::Accepted>(answer));
@@ -356,8 +359,9 @@ TEST_F(UsmProcessor, NoAuthUserSendsPlainMessagesAndRefusesAuthenticatedAnswers)
 // for requests, our own for traps.
 TEST_F(UsmProcessor, DesSaltCarriesTheAuthoritativeBoots) {
     auto des = [] {
-        return snmp::AuthPrivCredentials{snmp::AuthAlgorithm::Md5, snmp::SecretBuffer(std::string_view("auth-password")),
-                                         snmp::PrivAlgorithm::Des, snmp::SecretBuffer(std::string_view("priv-password"))};
+        return snmp::AuthPrivCredentials{
+            snmp::AuthAlgorithm::Md5, snmp::SecretBuffer(std::string_view("auth-password")), snmp::PrivAlgorithm::Des,
+            snmp::SecretBuffer(std::string_view("priv-password"))};
     };
     auto boots_of = [](const Bytes& datagram) {
         auto m = usm::decode_v3_message(datagram);

@@ -208,12 +208,13 @@ usm::OutgoingMessage outgoing(const Bytes& engine) {
 
 TEST(SealAndOpen, EveryLevelAndProtocol) {
     const Bytes engine = hex("80001f8880e9630000d61ff449");
-    const snmp::AuthAlgorithm auths[] = {snmp::AuthAlgorithm::Md5, snmp::AuthAlgorithm::Sha1, snmp::AuthAlgorithm::Sha224,
-                                         snmp::AuthAlgorithm::Sha256, snmp::AuthAlgorithm::Sha384,
-                                         snmp::AuthAlgorithm::Sha512};
-    const snmp::PrivAlgorithm privs[] = {snmp::PrivAlgorithm::Des, snmp::PrivAlgorithm::Des3, snmp::PrivAlgorithm::Aes128,
-                                         snmp::PrivAlgorithm::Aes192, snmp::PrivAlgorithm::Aes192Reeder,
-                                         snmp::PrivAlgorithm::Aes256, snmp::PrivAlgorithm::Aes256Reeder};
+    const snmp::AuthAlgorithm auths[] = {snmp::AuthAlgorithm::Md5,    snmp::AuthAlgorithm::Sha1,
+                                         snmp::AuthAlgorithm::Sha224, snmp::AuthAlgorithm::Sha256,
+                                         snmp::AuthAlgorithm::Sha384, snmp::AuthAlgorithm::Sha512};
+    const snmp::PrivAlgorithm privs[] = {snmp::PrivAlgorithm::Des,          snmp::PrivAlgorithm::Des3,
+                                         snmp::PrivAlgorithm::Aes128,       snmp::PrivAlgorithm::Aes192,
+                                         snmp::PrivAlgorithm::Aes192Reeder, snmp::PrivAlgorithm::Aes256,
+                                         snmp::PrivAlgorithm::Aes256Reeder};
     snmp::DesSaltState des(5, 100);
     snmp::AesSaltState aes(0xabcdef0000000001ull);
     struct Combo { int level; snmp::AuthAlgorithm auth; snmp::PrivAlgorithm priv; };
@@ -274,7 +275,8 @@ TEST(SealAndOpen, KeysAreBoundToTheEngine) {
 }
 
 TEST(SealAndOpen, PrivacyNeedsItsSaltState) {
-    auto keys = usm::localize_user(credentials(2, snmp::AuthAlgorithm::Md5, snmp::PrivAlgorithm::Des), hex("8000000001"));
+    auto keys =
+        usm::localize_user(credentials(2, snmp::AuthAlgorithm::Md5, snmp::PrivAlgorithm::Des), hex("8000000001"));
     ASSERT_TRUE(keys);
     auto r = usm::seal_message(outgoing(hex("8000000001")), &**keys, nullptr, nullptr);
     ASSERT_FALSE(r);

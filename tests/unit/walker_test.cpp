@@ -347,9 +347,10 @@ TEST(GenErrSearch, RandomTreesKeepTheWalkGoing) {
         if (pick(4) == 0) end = dedu::Through{std::prev(agent.readable.end())->first};
 
         auto dump = [&] {
-            std::string out = "\nend " + std::string(std::holds_alternative<dedu::Subtree>(end) ? "subtree " : "through ") +
+            std::string out = "\nend " +
+                              std::string(std::holds_alternative<dedu::Subtree>(end) ? "subtree " : "through ") +
                               T(std::holds_alternative<dedu::Subtree>(end) ? std::get<dedu::Subtree>(end).prefix
-                                                                            : std::get<dedu::Through>(end).stop);
+                                                                           : std::get<dedu::Through>(end).stop);
             for (const auto& [o, r] : agent.readable) out += "\n" + T(o) + (r ? "" : " unreadable");
             out += "\nprobes:";
             for (const auto& o : agent.probes) out += " " + T(o);

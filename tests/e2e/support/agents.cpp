@@ -85,7 +85,8 @@ std::expected<std::unique_ptr<SnmpAgent>, std::string> SnmpAgent::start(const Ag
         p->stop();
         last_log = read_text(dir / "snmpd.out") + read_text(dir / "snmpd.log");
     }
-    return std::unexpected("snmpd did not start: " + last_log.substr(last_log.size() > 2000 ? last_log.size() - 2000 : 0));
+    return std::unexpected("snmpd did not start: " +
+                           last_log.substr(last_log.size() > 2000 ? last_log.size() - 2000 : 0));
 }
 
 SnmpAgent::~SnmpAgent() { stop(); }

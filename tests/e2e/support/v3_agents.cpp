@@ -41,6 +41,8 @@ void PysnmpAgent::stop() {
     process_.reset();
 }
 
-std::string PysnmpAgent::log() const { return read_text(dir_.path() / "agent.out") + read_text(dir_.path() / "agent.err"); }
+std::string PysnmpAgent::log() const {
+    return read_text(dir_.path() / "agent.out") + read_text(dir_.path() / "agent.err");
+}
 
 }  // namespace e2e
