@@ -61,6 +61,21 @@ snmp::Bytes octets(std::string_view text) { return snmp::Bytes(text.begin(), tex
 
 }  // namespace
 
+SessionOptions session_options(const SessionArgs& args) {
+    SessionOptions o;
+    o.snmp_version = args.snmp_version;
+    o.community = args.community;
+    o.engine_id = args.engine_id;
+    o.security_name = args.security_name;
+    o.auth_protocol = args.auth_protocol;
+    o.auth_password = args.auth_password;
+    o.priv_protocol = args.priv_protocol;
+    o.priv_password = args.priv_password;
+    o.context_name = args.context_name;
+    o.context_engine = args.context_engine;
+    return o;
+}
+
 std::optional<std::string> check_session_options(const SessionOptions& o) {
     std::vector<std::string_view> v3_only;
     if (o.engine_id) v3_only.push_back("--engine-id");
@@ -260,6 +275,14 @@ asio::awaitable<std::expected<snmp::Client, std::string>> connect(std::string ho
     auto client = co_await builder->build();
     if (!client) co_return std::unexpected(fmt::format("SNMP connection failed: {}", client.error().text()));
     co_return std::move(*client);
+}
+
+asio::awaitable<std::expected<snmp::Client, std::string>> connect(const SessionArgs& args) {
+    // Named arguments: g++ 12 mishandles some temporaries inside co_await.
+    SessionOptions options = session_options(args);
+    std::string host = args.host;
+    const std::chrono::seconds timeout(args.timeout);
+    co_return co_await connect(std::move(host), args.port, timeout, std::move(options));
 }
 
 }  // namespace dedu

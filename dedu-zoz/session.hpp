@@ -36,22 +36,27 @@ struct SessionOptions {
     std::optional<snmp::Bytes> context_engine;
 };
 
-// Copies the ten session fields of any program's option record.
-template <class Cli>
-SessionOptions session_options(const Cli& cli) {
-    SessionOptions o;
-    o.snmp_version = cli.snmp_version;
-    o.community = cli.community;
-    o.engine_id = cli.engine_id;
-    o.security_name = cli.security_name;
-    o.auth_protocol = cli.auth_protocol;
-    o.auth_password = cli.auth_password;
-    o.priv_protocol = cli.priv_protocol;
-    o.priv_password = cli.priv_password;
-    o.context_name = cli.context_name;
-    o.context_engine = cli.context_engine;
-    return o;
-}
+// The thirteen session fields that every program's `Cli` holds (it derives
+// from this record): the target, which travels beside the options to
+// connect, and the ten session options.
+struct SessionArgs {
+    std::string host;
+    std::uint16_t port = 161;
+    std::uint64_t timeout = 5;
+    SnmpVersion snmp_version = SnmpVersion::V1;
+    std::string community;
+    std::optional<snmp::Bytes> engine_id;
+    std::optional<std::string> security_name;
+    std::optional<AuthProtocol> auth_protocol;
+    std::optional<std::string> auth_password;
+    std::optional<PrivProtocol> priv_protocol;
+    std::optional<std::string> priv_password;
+    std::optional<std::string> context_name;
+    std::optional<snmp::Bytes> context_engine;
+};
+
+// Copies the ten session options out of a program's record.
+SessionOptions session_options(const SessionArgs& args);
 
 using SecuritySettings = snmp::SecuritySettings;
 
@@ -89,5 +94,9 @@ asio::awaitable<std::expected<void, std::string>> register_engine_id(snmp::Clien
 asio::awaitable<std::expected<snmp::Client, std::string>> connect(std::string host, std::uint16_t port,
                                                                   std::chrono::seconds timeout,
                                                                   SessionOptions options);
+
+// The same for a program's record: its target, and a fresh copy of its
+// session options. `args` must outlive the awaiting (the caller's Cli does).
+asio::awaitable<std::expected<snmp::Client, std::string>> connect(const SessionArgs& args);
 
 }  // namespace dedu

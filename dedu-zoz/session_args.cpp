@@ -47,6 +47,33 @@ argparse::Group cli_group(std::initializer_list<std::string_view> before,
     return argparse::Group("Cli", std::move(ids));
 }
 
+std::expected<void, argparse::Output> read_session_args(const argparse::Matches& m, SessionArgs& args) {
+    auto host = m.required<std::string>("host");
+    if (!host) return std::unexpected(std::move(host.error()));
+    auto port = m.required<std::uint16_t>("port");
+    if (!port) return std::unexpected(std::move(port.error()));
+    auto timeout = m.required<std::uint64_t>("timeout");
+    if (!timeout) return std::unexpected(std::move(timeout.error()));
+    auto version = m.required<SnmpVersion>("snmp_version");
+    if (!version) return std::unexpected(std::move(version.error()));
+    auto community = m.required<std::string>("community");
+    if (!community) return std::unexpected(std::move(community.error()));
+    args.host = std::move(*host);
+    args.port = *port;
+    args.timeout = *timeout;
+    args.snmp_version = *version;
+    args.community = std::move(*community);
+    args.engine_id = m.get<snmp::Bytes>("engine_id");
+    args.security_name = m.get<std::string>("security_name");
+    args.auth_protocol = m.get<AuthProtocol>("auth_protocol");
+    args.auth_password = m.get<std::string>("auth_password");
+    args.priv_protocol = m.get<PrivProtocol>("priv_protocol");
+    args.priv_password = m.get<std::string>("priv_password");
+    args.context_name = m.get<std::string>("context_name");
+    args.context_engine = m.get<snmp::Bytes>("context_engine");
+    return {};
+}
+
 std::expected<std::filesystem::path, std::string> folder_path(std::string_view text) {
     return sys::path_from_utf8(text);
 }

@@ -30,6 +30,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/option_values.hpp"
+#include "dedu-zoz/session.hpp"
 #include "snmp/value.hpp"
 
 namespace dedu {
@@ -100,37 +101,10 @@ void add_session_args(argparse::Command& command, const SessionArgTexts& texts =
 argparse::Group cli_group(std::initializer_list<std::string_view> before,
                           std::initializer_list<std::string_view> after);
 
-// Reads the thirteen session fields back into any Cli with fields of those
-// names (host, port, timeout, snmp_version, community, engine_id, ...).
-// Fails only when a field with a default has no value, with the parser's
+// Reads the thirteen session fields back into a program's record. Fails
+// only when a field with a default has no value, with the parser's
 // "the following required argument was not provided: {}" error.
-template <class Cli>
-std::expected<void, argparse::Output> read_session_args(const argparse::Matches& m, Cli& cli) {
-    auto host = m.required<std::string>("host");
-    if (!host) return std::unexpected(std::move(host.error()));
-    auto port = m.required<std::uint16_t>("port");
-    if (!port) return std::unexpected(std::move(port.error()));
-    auto timeout = m.required<std::uint64_t>("timeout");
-    if (!timeout) return std::unexpected(std::move(timeout.error()));
-    auto version = m.required<SnmpVersion>("snmp_version");
-    if (!version) return std::unexpected(std::move(version.error()));
-    auto community = m.required<std::string>("community");
-    if (!community) return std::unexpected(std::move(community.error()));
-    cli.host = std::move(*host);
-    cli.port = *port;
-    cli.timeout = *timeout;
-    cli.snmp_version = *version;
-    cli.community = std::move(*community);
-    cli.engine_id = m.get<snmp::Bytes>("engine_id");
-    cli.security_name = m.get<std::string>("security_name");
-    cli.auth_protocol = m.get<AuthProtocol>("auth_protocol");
-    cli.auth_password = m.get<std::string>("auth_password");
-    cli.priv_protocol = m.get<PrivProtocol>("priv_protocol");
-    cli.priv_password = m.get<std::string>("priv_password");
-    cli.context_name = m.get<std::string>("context_name");
-    cli.context_engine = m.get<snmp::Bytes>("context_engine");
-    return {};
-}
+std::expected<void, argparse::Output> read_session_args(const argparse::Matches& m, SessionArgs& args);
 
 // The three states of -m: absent (no catalog); present without a folder
 // (the folder that holds the program); present with a folder.

@@ -21,23 +21,10 @@ namespace oidentry {
 
 inline constexpr std::string_view program = "oidentry";
 
-struct Cli {
+struct Cli : dedu::SessionArgs {
     bool quiet = false;
     bool add = false;
     bool remove = false;
-    std::string host;
-    std::uint16_t port = 161;
-    std::uint64_t timeout = 5;
-    dedu::SnmpVersion snmp_version = dedu::SnmpVersion::V1;
-    std::string community;
-    std::optional<snmp::Bytes> engine_id;
-    std::optional<std::string> security_name;
-    std::optional<dedu::AuthProtocol> auth_protocol;
-    std::optional<std::string> auth_password;
-    std::optional<dedu::PrivProtocol> priv_protocol;
-    std::optional<std::string> priv_password;
-    std::optional<std::string> context_name;
-    std::optional<snmp::Bytes> context_engine;
     std::string oid;
     std::vector<std::string> index;
     std::optional<std::uint32_t> row_status;

@@ -112,11 +112,7 @@ std::expected<void, std::string> table_outcome(const WriteOutcome& written, cons
 
 asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const Cli& cli, dedu::StdoutLock& out,
                                                             dedu::MibCatalog* catalog) {
-    // Named arguments: g++ 12 mishandles some temporaries inside co_await.
-    dedu::SessionOptions options = dedu::session_options(cli);
-    std::string host = cli.host;
-    const std::chrono::seconds timeout(cli.timeout);
-    auto client = co_await dedu::connect(std::move(host), cli.port, timeout, std::move(options));
+    auto client = co_await dedu::connect(cli);
     if (!client) co_return std::unexpected(std::move(client.error()));
 
     std::optional<dedu::TableRef> table;

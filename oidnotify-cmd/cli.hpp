@@ -20,21 +20,11 @@ namespace oidnotify {
 
 inline constexpr std::string_view program = "oidnotify";
 
-struct Cli {
+struct Cli : dedu::SessionArgs {
+    // The receiver's port by default.
+    Cli() { port = 162; }
+
     bool quiet = false;
-    std::string host;
-    std::uint16_t port = 162;
-    std::uint64_t timeout = 5;
-    dedu::SnmpVersion snmp_version = dedu::SnmpVersion::V1;
-    std::string community;
-    std::optional<snmp::Bytes> engine_id;
-    std::optional<std::string> security_name;
-    std::optional<dedu::AuthProtocol> auth_protocol;
-    std::optional<std::string> auth_password;
-    std::optional<dedu::PrivProtocol> priv_protocol;
-    std::optional<std::string> priv_password;
-    std::optional<std::string> context_name;
-    std::optional<snmp::Bytes> context_engine;
     std::string trap_oid;
     std::optional<std::string> enterprise_oid;
     std::optional<std::string> var_oids;

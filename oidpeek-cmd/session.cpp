@@ -41,11 +41,7 @@ ReadOutcome outcome_for(const snmp::VarBind& vb, const Cli& cli, dedu::MibCatalo
 
 asio::awaitable<std::expected<ReadOutcome, std::string>> read_variable(snmp::Oid oid, const Cli& cli,
                                                                        dedu::MibCatalog* catalog) {
-    dedu::SessionOptions options = dedu::session_options(cli);
-    // Named arguments: g++ 12 mishandles some temporaries inside co_await.
-    std::string host = cli.host;
-    const std::chrono::seconds timeout(cli.timeout);
-    auto client = co_await dedu::connect(std::move(host), cli.port, timeout, std::move(options));
+    auto client = co_await dedu::connect(cli);
     if (!client) co_return std::unexpected(std::move(client.error()));
 
     auto answer = co_await client->get(std::move(oid));

@@ -34,11 +34,7 @@ SetResult set_result(const std::expected<std::vector<snmp::VarBind>, snmp::Error
 
 asio::awaitable<SetResult> run_set(std::vector<snmp::VarBind> variables, bool from_list, const Cli& cli,
                                    dedu::MibCatalog* catalog) {
-    dedu::SessionOptions options = dedu::session_options(cli);
-    // Named arguments: g++ 12 mishandles some temporaries inside co_await.
-    std::string host = cli.host;
-    const std::chrono::seconds timeout(cli.timeout);
-    auto client = co_await dedu::connect(std::move(host), cli.port, timeout, std::move(options));
+    auto client = co_await dedu::connect(cli);
     if (!client) co_return std::unexpected(std::move(client.error()));
 
     std::vector<snmp::VarBind> request = variables;

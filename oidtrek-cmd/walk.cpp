@@ -70,11 +70,8 @@ std::optional<std::string> incomplete_walk_text(std::uint64_t total) {
 asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std::optional<snmp::Oid> stop,
                                                            const Cli& cli, dedu::StdoutLock& out,
                                                            dedu::MibCatalog* catalog) {
-    // 1. The session. Named arguments: g++ 12 mishandles temporaries inside co_await.
-    dedu::SessionOptions options = dedu::session_options(cli);
-    std::string host = cli.host;
-    const std::chrono::seconds timeout(cli.timeout);
-    auto client = co_await dedu::connect(std::move(host), cli.port, timeout, std::move(options));
+    // 1. The session.
+    auto client = co_await dedu::connect(cli);
     if (!client) co_return std::unexpected(std::move(client.error()));
 
     // 2. The printer. The rows of one answer leave in one write just before

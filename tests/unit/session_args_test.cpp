@@ -10,21 +10,14 @@
 namespace {
 
 // The session part of some program's record.
-struct Record {
+// Starts from values no parser gives, so each field read shows.
+struct Record : dedu::SessionArgs {
+    Record() {
+        port = 0;
+        timeout = 0;
+        snmp_version = dedu::SnmpVersion::V3;
+    }
     bool quiet = false;
-    std::string host;
-    std::uint16_t port = 0;
-    std::uint64_t timeout = 0;
-    dedu::SnmpVersion snmp_version = dedu::SnmpVersion::V3;
-    std::string community;
-    std::optional<snmp::Bytes> engine_id;
-    std::optional<std::string> security_name;
-    std::optional<dedu::AuthProtocol> auth_protocol;
-    std::optional<std::string> auth_password;
-    std::optional<dedu::PrivProtocol> priv_protocol;
-    std::optional<std::string> priv_password;
-    std::optional<std::string> context_name;
-    std::optional<snmp::Bytes> context_engine;
     dedu::MibFolder mib;
 };
 

@@ -339,19 +339,19 @@ TEST(WipeSecret, SecuritySettingsWipeEveryPassword) {
     EXPECT_TRUE(released_as_zeros(1));
 }
 
-struct FakeCli {
-    std::string host = "10.0.0.1";
-    std::uint16_t port = 161;
-    SnmpVersion snmp_version = SnmpVersion::V3;
-    std::string community = "public";
-    std::optional<Bytes> engine_id = Bytes{1, 2, 3, 4, 5};
-    std::optional<std::string> security_name = "";
-    std::optional<AuthProtocol> auth_protocol = AuthProtocol::Sha256;
-    std::optional<std::string> auth_password = "a-password";
-    std::optional<PrivProtocol> priv_protocol = PrivProtocol::Aes256Reeder;
-    std::optional<std::string> priv_password;
-    std::optional<std::string> context_name = "ctx";
-    std::optional<Bytes> context_engine = Bytes{9, 9, 9, 9, 9};
+struct FakeCli : dedu::SessionArgs {
+    FakeCli() {
+        host = "10.0.0.1";
+        snmp_version = SnmpVersion::V3;
+        community = "public";
+        engine_id = Bytes{1, 2, 3, 4, 5};
+        security_name = "";
+        auth_protocol = AuthProtocol::Sha256;
+        auth_password = "a-password";
+        priv_protocol = PrivProtocol::Aes256Reeder;
+        context_name = "ctx";
+        context_engine = Bytes{9, 9, 9, 9, 9};
+    }
 };
 
 TEST(SessionOptionsCopy, CopiesTheTenFields) {
