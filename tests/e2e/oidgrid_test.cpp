@@ -275,9 +275,8 @@ TEST_F(Oidgrid, ReaderThatLeavesEarlyEndsTheRunQuietly) {
 }
 
 TEST_F(Oidgrid, FullOutputIsAnError) {
-    const std::string script = "\"$0\" -r:127.0.0.1 -p:" + std::to_string(agent_->port()) + " -o:" + if_table +
-                               " >/dev/full";
-    const auto r = e2e::run_program("/bin/bash", {"-c", script, program()});
+    const auto r = e2e::run_in_script(e2e::full_output, program(),
+                                      {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-o:" + if_table});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "oidgrid: failed to write output: No space left on device\n");

@@ -9,12 +9,8 @@
 
 namespace {
 
-// Runs oidnotify from a shell script that sets up its surroundings; the
-// script ends by running "$@".
-e2e::ProgramResult notify_in(const std::string& script, std::vector<std::string> args) {
-    std::vector<std::string> all = {"-c", script, "sh", e2e::built_program("oidnotify-cmd/oidnotify").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return e2e::run_program("/bin/sh", all);
+e2e::ProgramResult notify_in(std::string_view script, std::vector<std::string> args) {
+    return e2e::run_in_script(script, e2e::built_program("oidnotify-cmd/oidnotify").string(), std::move(args));
 }
 
 class OidnotifyOutput : public ::testing::Test {
@@ -26,39 +22,27 @@ protected:
 };
 
 TEST_F(OidnotifyOutput, AFullDeviceIsAFailedWrite) {
-    auto r = notify_in("exec \"$@\" >/dev/full", trap_args());
+    auto r = notify_in(e2e::full_output, trap_args());
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "oidnotify: failed to write output: No space left on device\n");
     // -q writes nothing, so nothing can fail.
     auto quiet = trap_args();
     quiet.push_back("-q");
-    auto q = notify_in("exec \"$@\" >/dev/full", quiet);
+    auto q = notify_in(e2e::full_output, quiet);
     EXPECT_EQ(q.exit_status, 0);
     EXPECT_EQ(q.err, "");
 }
 
 TEST_F(OidnotifyOutput, AClosedPipeEndsTheOutputQuietly) {
-    const std::string script =
-        "exec python3 -c 'import os, signal, sys\n"
-        "r, w = os.pipe()\n"
-        "os.close(r)\n"
-        "os.dup2(w, 1)\n"
-        "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
-        "os.execv(sys.argv[1], sys.argv[1:])' \"$@\"";
-    auto r = notify_in(script, trap_args());
+    auto r = notify_in(e2e::reader_gone, trap_args());
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
 }
 
 TEST_F(OidnotifyOutput, ARuntimeThatCannotStartIsNamed) {
-    const std::string script =
-        "exec python3 -c 'import os, resource, sys\n"
-        "os.closerange(3, 65536)\n"
-        "resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))\n"
-        "os.execv(sys.argv[1], sys.argv[1:])' \"$@\"";
-    auto r = notify_in(script, trap_args());
+    auto r = notify_in(e2e::four_descriptors, trap_args());
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");

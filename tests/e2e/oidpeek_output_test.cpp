@@ -29,12 +29,8 @@ protected:
         return {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-o:.1.3.6.1.2.1.1.5.0"};
     }
 
-    // Runs oidpeek from a shell script that sets up its surroundings; the
-    // script ends by running "$@".
-    static ProgramResult peek_in(const std::string& script, std::vector<std::string> args) {
-        std::vector<std::string> all = {"-c", script, "sh", e2e::built_program("oidpeek-cmd/oidpeek").string()};
-        all.insert(all.end(), args.begin(), args.end());
-        return e2e::run_program("/bin/sh", all);
+    static ProgramResult peek_in(std::string_view script, std::vector<std::string> args) {
+        return e2e::run_in_script(script, e2e::built_program("oidpeek-cmd/oidpeek").string(), std::move(args));
     }
 
     static e2e::SnmpAgent* agent_;
@@ -43,37 +39,22 @@ protected:
 e2e::SnmpAgent* OidpeekOutput::agent_ = nullptr;
 
 TEST_F(OidpeekOutput, AFullDeviceIsAFailedWrite) {
-    auto r = peek_in("exec \"$@\" >/dev/full", get_args());
+    auto r = peek_in(e2e::full_output, get_args());
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "oidpeek: failed to write output: No space left on device\n");
 }
 
 TEST_F(OidpeekOutput, AClosedPipeEndsTheOutputQuietly) {
-    // The reading end is closed before oidpeek starts, and SIGPIPE is back at
-    // its default, so only oidpeek's own handling keeps it alive.
-    const std::string script =
-        "exec python3 -c 'import os, signal, sys\n"
-        "r, w = os.pipe()\n"
-        "os.close(r)\n"
-        "os.dup2(w, 1)\n"
-        "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
-        "os.execv(sys.argv[1], sys.argv[1:])' \"$@\"";
-    auto r = peek_in(script, get_args());
+    auto r = peek_in(e2e::reader_gone, get_args());
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
 }
 
 TEST_F(OidpeekOutput, ARuntimeThatCannotStartIsNamed) {
-    // Four descriptors: standard input, output and error leave one, too few
-    // for the event loop. Nothing is sent, so the agent's port is never used.
-    const std::string script =
-        "exec python3 -c 'import os, resource, sys\n"
-        "os.closerange(3, 65536)\n"
-        "resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))\n"
-        "os.execv(sys.argv[1], sys.argv[1:])' \"$@\"";
-    auto r = peek_in(script, get_args());
+    // Nothing is sent, so the agent's port is never used.
+    auto r = peek_in(e2e::four_descriptors, get_args());
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");

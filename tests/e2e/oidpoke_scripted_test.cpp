@@ -268,10 +268,7 @@ TEST_F(OidpokeScripted, OutputThatCannotBeWritten) {
     auto r = e2e::run_program("/usr/bin/python3", gone);
     EXPECT_EQ(r.out, "0|");
 
-    std::string line = "exec >/dev/full; exec \"$0\"";
-    for (const auto& a : args) line += " '" + a + "'";
-    std::vector<std::string> full = {"-c", line, program};
-    auto f = e2e::run_program("/bin/sh", full);
+    auto f = e2e::run_in_script(e2e::full_output, program, args);
     EXPECT_EQ(f.exit_status, 1);
     EXPECT_EQ(f.err, "oidpoke: failed to write output: No space left on device\n");
     EXPECT_EQ(agent->requests().size(), 2u);

@@ -290,8 +290,7 @@ TEST_F(OidtrekSnmpd, ReaderThatLeavesEndsTheWalkQuietly) {
 }
 
 TEST_F(OidtrekSnmpd, OtherWriteFailureIsTheRunsError) {
-    auto r = e2e::run_program("/bin/sh", {"-c", "\"$0\" \"$@\" > /dev/full", trek_path(), "-r:127.0.0.1", port(),
-                                          "-os:.1.3.6.1.2.1.1"});
+    auto r = e2e::run_in_script(e2e::full_output, trek_path(), {"-r:127.0.0.1", port(), "-os:.1.3.6.1.2.1.1"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "oidtrek: failed to write output: No space left on device\n");
 }

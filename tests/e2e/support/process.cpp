@@ -241,6 +241,12 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     return result;
 }
 
+ProgramResult run_in_script(std::string_view script, const std::string& program, std::vector<std::string> args) {
+    std::vector<std::string> all = {"-c", std::string(script), "sh", program};
+    all.insert(all.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+    return run_program("/bin/sh", all);
+}
+
 std::filesystem::path built_program(const std::string& relative) {
     return std::filesystem::path(SUITE_BINARY_DIR) / relative;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace e2e {
@@ -77,6 +78,30 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 
 // The path of a program built in this tree, such as "oidpeek-cmd/oidpeek".
 std::filesystem::path built_program(const std::string& relative);
+
+// Runs a built program from a /bin/sh script that sets up its surroundings
+// and ends by running "$@" (the program, then its arguments).
+ProgramResult run_in_script(std::string_view script, const std::string& program, std::vector<std::string> args);
+
+// Scripts for run_in_script. Standard output on a full device:
+inline constexpr std::string_view full_output = "exec \"$@\" >/dev/full";
+// Standard output on a pipe whose reader has gone before the program starts,
+// with SIGPIPE back at its default, so only the program's own handling keeps
+// it alive:
+inline constexpr std::string_view reader_gone =
+    "exec python3 -c 'import os, signal, sys\n"
+    "r, w = os.pipe()\n"
+    "os.close(r)\n"
+    "os.dup2(w, 1)\n"
+    "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+    "os.execv(sys.argv[1], sys.argv[1:])' \"$@\"";
+// Four descriptors: standard input, output and error leave one, too few for
+// the event loop:
+inline constexpr std::string_view four_descriptors =
+    "exec python3 -c 'import os, resource, sys\n"
+    "os.closerange(3, 65536)\n"
+    "resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))\n"
+    "os.execv(sys.argv[1], sys.argv[1:])' \"$@\"";
 
 // A bound UDP socket on 127.0.0.1 that never answers; counts what arrives.
 class SilentUdpPort {
