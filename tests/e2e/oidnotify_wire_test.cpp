@@ -33,14 +33,10 @@ public:
                                                listener->dir_.path() / "stderr");
             if (!process) continue;
             auto p = std::make_unique<e2e::Process>(std::move(*process));
-            auto until = std::chrono::steady_clock::now() + 10s;
-            while (std::chrono::steady_clock::now() < until && p->running()) {
-                if (e2e::read_text(listener->dir_.path() / "stdout").find("ready") != std::string::npos) {
-                    listener->port_ = port;
-                    listener->process_ = std::move(p);
-                    return listener;
-                }
-                std::this_thread::sleep_for(20ms);
+            if (e2e::wait_for_ready(*p, listener->dir_.path() / "stdout", 10s)) {
+                listener->port_ = port;
+                listener->process_ = std::move(p);
+                return listener;
             }
         }
         return nullptr;

@@ -241,6 +241,15 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     return result;
 }
 
+bool wait_for_ready(Process& process, const std::filesystem::path& out, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until && process.running()) {
+        if (read_text(out).find("ready") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 ProgramResult run_in_script(std::string_view script, const std::string& program, std::vector<std::string> args) {
     std::vector<std::string> all = {"-c", std::string(script), "sh", program};
     all.insert(all.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));

@@ -59,6 +59,10 @@ private:
     int pid_ = -1;
 };
 
+// Waits until a helper that prints "ready" once it listens has written it to
+// `out`; false when the process ends or the time limit passes first.
+bool wait_for_ready(Process& process, const std::filesystem::path& out, std::chrono::milliseconds limit);
+
 struct ProgramResult {
     int exit_status = -1;  // the exit code, or -signal when killed
     bool timed_out = false;

@@ -310,14 +310,10 @@ std::expected<std::unique_ptr<ScriptedAgent>, std::string> ScriptedAgent::start(
                                       {{"PYTHONDONTWRITEBYTECODE", "1"}}, dir / "agent.out", dir / "agent.err");
         if (!process) return std::unexpected(process.error());
         auto p = std::make_unique<Process>(std::move(*process));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until && p->running()) {
-            if (read_text(dir / "agent.out").find("ready") != std::string::npos) {
-                agent->port_ = port;
-                agent->process_ = std::move(p);
-                return agent;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (wait_for_ready(*p, dir / "agent.out", std::chrono::seconds(30))) {
+            agent->port_ = port;
+            agent->process_ = std::move(p);
+            return agent;
         }
         p->stop();
         last_log = read_text(dir / "agent.out") + read_text(dir / "agent.err");

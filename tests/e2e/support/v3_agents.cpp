@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace e2e {
 
@@ -19,14 +18,10 @@ std::expected<std::unique_ptr<PysnmpAgent>, std::string> PysnmpAgent::start(cons
         if (!process) return std::unexpected(process.error());
         auto p = std::make_unique<Process>(std::move(*process));
         // Building 30 users' keys takes the interpreter a few seconds.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until && p->running()) {
-            if (read_text(dir / "agent.out").find("ready") != std::string::npos) {
-                agent->port_ = port;
-                agent->process_ = std::move(p);
-                return agent;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (wait_for_ready(*p, dir / "agent.out", std::chrono::seconds(30))) {
+            agent->port_ = port;
+            agent->process_ = std::move(p);
+            return agent;
         }
         p->stop();
         last_log = read_text(dir / "agent.out") + read_text(dir / "agent.err");
