@@ -39,4 +39,10 @@ std::optional<std::string> write_result_line(std::string_view text) {
     return out.failure();
 }
 
+std::optional<std::string> write_result_text(std::string_view text) {
+    StdoutLock out;
+    out.write(text);
+    return out.failure();
+}
+
 }  // namespace dedu

@@ -45,4 +45,7 @@ private:
 // it was written or the reader has gone; else "failed to write output: {}".
 std::optional<std::string> write_result_line(std::string_view text);
 
+// The same for a text that ends with its own line feed.
+std::optional<std::string> write_result_text(std::string_view text);
+
 }  // namespace dedu

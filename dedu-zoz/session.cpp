@@ -61,20 +61,7 @@ snmp::Bytes octets(std::string_view text) { return snmp::Bytes(text.begin(), tex
 
 }  // namespace
 
-SessionOptions session_options(const SessionArgs& args) {
-    SessionOptions o;
-    o.snmp_version = args.snmp_version;
-    o.community = args.community;
-    o.engine_id = args.engine_id;
-    o.security_name = args.security_name;
-    o.auth_protocol = args.auth_protocol;
-    o.auth_password = args.auth_password;
-    o.priv_protocol = args.priv_protocol;
-    o.priv_password = args.priv_password;
-    o.context_name = args.context_name;
-    o.context_engine = args.context_engine;
-    return o;
-}
+SessionOptions session_options(const SessionArgs& args) { return static_cast<const SessionOptions&>(args); }
 
 std::optional<std::string> check_session_options(const SessionOptions& o) {
     std::vector<std::string_view> v3_only;

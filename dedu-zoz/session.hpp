@@ -37,22 +37,12 @@ struct SessionOptions {
 };
 
 // The thirteen session fields that every program's `Cli` holds (it derives
-// from this record): the target, which travels beside the options to
-// connect, and the ten session options.
-struct SessionArgs {
+// from this record): the ten session options, and the target, which travels
+// beside them to connect.
+struct SessionArgs : SessionOptions {
     std::string host;
     std::uint16_t port = 161;
     std::uint64_t timeout = 5;
-    SnmpVersion snmp_version = SnmpVersion::V1;
-    std::string community;
-    std::optional<snmp::Bytes> engine_id;
-    std::optional<std::string> security_name;
-    std::optional<AuthProtocol> auth_protocol;
-    std::optional<std::string> auth_password;
-    std::optional<PrivProtocol> priv_protocol;
-    std::optional<std::string> priv_password;
-    std::optional<std::string> context_name;
-    std::optional<snmp::Bytes> context_engine;
 };
 
 // Copies the ten session options out of a program's record.

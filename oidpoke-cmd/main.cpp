@@ -8,10 +8,10 @@
 #include "dedu-zoz/colon.hpp"
 #include "dedu-zoz/frame.hpp"
 #include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/output.hpp"
 #include "dedu-zoz/report.hpp"
 #include "dedu-zoz/session.hpp"
 #include "dedu-zoz/variables.hpp"
-#include "dedu-zoz/write_result.hpp"
 #include "oidpoke-cmd/cli.hpp"
 #include "oidpoke-cmd/session.hpp"
 #include "oidpoke-cmd/variables.hpp"
@@ -59,10 +59,10 @@ int run(std::vector<std::string> args) {
     for (const std::string& text : oidpoke::warning_texts(*variables)) dedu::warning_line(program, text);
 
     if (cli.describe) {
-        const std::string text = oidpoke::dry_run_text(variables->list, cat);
-        const int status = dedu::write_result(program, text, dedu::exit_code(dedu::ExitStatus::Success));
+        auto failed = dedu::write_result_text(oidpoke::dry_run_text(variables->list, cat));
+        if (failed) dedu::error_line(program, *failed);
         dedu::print_warnings(program, cat);  // module files first needed by the dry run
-        return status;
+        return dedu::exit_code(failed ? dedu::ExitStatus::Failure : dedu::ExitStatus::Success);
     }
 
     std::vector<snmp::VarBind> varbinds;
@@ -78,7 +78,8 @@ int run(std::vector<std::string> args) {
     dedu::print_warnings(program, cat);
     if (!outcome) return dedu::run_error(program, outcome.error());
     if (!*outcome) return dedu::exit_code(dedu::ExitStatus::Success);
-    return dedu::write_result(program, **outcome + "\n", dedu::exit_code(dedu::ExitStatus::Success));
+    if (auto failed = dedu::write_result_line(**outcome)) return dedu::run_error(program, *failed);
+    return dedu::exit_code(dedu::ExitStatus::Success);
 }
 
 }  // namespace

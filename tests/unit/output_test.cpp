@@ -26,11 +26,13 @@ TEST(Output, AFullDeviceIsAFailure) {
     ASSERT_GE(full, 0);
     std::expected<void, sys::WriteFailure> raw;
     std::optional<std::string> result;
+    std::optional<std::string> text_result;
     bool second = true;
     bool gone = true;
     with_stdout(full, [&] {
         raw = sys::out("x");
         result = dedu::write_result_line("value");
+        text_result = dedu::write_result_text("value\n");
         dedu::StdoutLock out;
         out.line("a");
         second = out.line("b");
@@ -41,6 +43,7 @@ TEST(Output, AFullDeviceIsAFailure) {
     EXPECT_FALSE(raw.error().broken_pipe);
     EXPECT_EQ(raw.error().text, "No space left on device");
     EXPECT_EQ(result, "failed to write output: No space left on device");
+    EXPECT_EQ(text_result, result);
     EXPECT_FALSE(second);  // nothing more after the first failure
     EXPECT_FALSE(gone);
 }
