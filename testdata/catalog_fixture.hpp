@@ -43,9 +43,12 @@ inline std::vector<IndexEntry> index_entries_of(const std::filesystem::path& fol
     return entries;
 }
 
-inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+// False when the file cannot be written whole.
+inline bool write_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
 }
 
 // Copies the fixture module files into `folder` and writes its index there; returns the folder.
