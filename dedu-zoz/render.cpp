@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "dedu-zoz/inet_text.hpp"
+#include "dedu-zoz/names.hpp"
 #include "dedu-zoz/parse.hpp"
 #include "snmp/oid.hpp"
 
@@ -226,9 +227,16 @@ std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool
     return DecodedIndexPart{fmt::format("{}", arcs[0]), 1};
 }
 
-std::vector<std::string> decode_index_parts(MibCatalog& catalog, const LoadedModule& module,
-                                            const std::vector<IndexItem>& items, std::span<const std::uint32_t> arcs) {
+namespace {
+
+struct DecodedIndex {
     std::vector<std::string> parts;
+    std::vector<std::size_t> network_addresses;  // the parts that a NetworkAddress item gave
+};
+
+DecodedIndex decode_index(MibCatalog& catalog, const LoadedModule& module, const std::vector<IndexItem>& items,
+                          std::span<const std::uint32_t> arcs) {
+    DecodedIndex decoded;
     std::size_t position = 0;
     std::optional<std::uint32_t> carried;
     for (std::size_t k = 0; k < items.size() && position < arcs.size(); ++k) {
@@ -237,13 +245,37 @@ std::vector<std::string> decode_index_parts(MibCatalog& catalog, const LoadedMod
         auto part = decode_index_part(type, implied, carried, arcs.subspan(position));
         if (!part) break;
         const std::uint32_t first = arcs[position];
-        parts.push_back(std::move(part->text));
+        if (is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.t, "IpAddress"))
+            decoded.network_addresses.push_back(decoded.parts.size());
+        decoded.parts.push_back(std::move(part->text));
         position += part->used;
         carried.reset();
         if (is_exactly(type.type_name, "InetAddressType")) carried = first;
     }
-    for (; position < arcs.size(); ++position) parts.push_back(fmt::format("{}", arcs[position]));
-    return parts;
+    for (; position < arcs.size(); ++position) decoded.parts.push_back(fmt::format("{}", arcs[position]));
+    return decoded;
+}
+
+// A NetworkAddress part leaves out its leading arc 1, which the INDEX encoding puts back when a
+// quoted or labelled part makes the name read back through the INDEX. An instance of numbers
+// only reads back as raw arcs, so there the 1 must be printed for the name to name the same OID.
+void keep_network_address_arc(DecodedIndex& decoded) {
+    if (decoded.network_addresses.empty()) return;
+    std::string instance;
+    for (std::size_t k = 0; k < decoded.parts.size(); ++k) {
+        if (k) instance.push_back('.');
+        instance += decoded.parts[k];
+    }
+    auto parts = split_instance(instance);
+    if (!parts || !numeric_parts(*parts)) return;
+    for (std::size_t k : decoded.network_addresses) decoded.parts[k].insert(0, "1.");
+}
+
+}  // namespace
+
+std::vector<std::string> decode_index_parts(MibCatalog& catalog, const LoadedModule& module,
+                                            const std::vector<IndexItem>& items, std::span<const std::uint32_t> arcs) {
+    return decode_index(catalog, module, items, arcs).parts;
 }
 
 std::string object_name(MibCatalog& catalog, const ObjectRef& ref) {
@@ -252,7 +284,9 @@ std::string object_name(MibCatalog& catalog, const ObjectRef& ref) {
     if (ref.instance.empty()) return out;
     const Table* table = ref.entry.kind == NameEntry::Kind::Column ? table_of(module, ref.entry) : nullptr;
     if (table) {
-        for (const auto& part : decode_index_parts(catalog, module, table->x, ref.instance)) {
+        DecodedIndex decoded = decode_index(catalog, module, table->x, ref.instance);
+        keep_network_address_arc(decoded);
+        for (const auto& part : decoded.parts) {
             out.push_back('.');
             out += part;
         }

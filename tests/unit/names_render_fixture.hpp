@@ -104,7 +104,10 @@ inline constexpr std::string_view test_mib_json = R"json({
            {"n": "levelValue", "i": "1.3.6.1.4.1.32473.77.2.9.1.2", "t": "Integer32"}]},
     {"n": "foreignTable", "i": "1.3.6.1.4.1.32473.77.2.10",
      "x": [{"n": "ifIndex", "m": "IF-MIB"}, {"n": "foreignKey", "s": "DisplayString", "y": true}],
-     "c": [{"n": "foreignValue", "i": "1.3.6.1.4.1.32473.77.2.10.1.1", "t": "Integer32"}]}
+     "c": [{"n": "foreignValue", "i": "1.3.6.1.4.1.32473.77.2.10.1.1", "t": "Integer32"}]},
+    {"n": "hostNetTable", "i": "1.3.6.1.4.1.32473.77.2.11",
+     "x": [{"n": "hostNetName", "s": "DisplayString"}, {"n": "hostNetAddr", "s": "NetworkAddress"}],
+     "c": [{"n": "hostNetValue", "i": "1.3.6.1.4.1.32473.77.2.11.1.1", "t": "Integer32"}]}
   ],
   "traps": [
     ["1.3.6.1.4.1.32473.77.0.1", "testEvent", []]

@@ -285,6 +285,7 @@ TEST_F(OidgridShape, IndexCellsSplitByTheIndex) {
     const Arcs ip_address_table{1, 3, 6, 1, 2, 1, 4, 34};
     const Arcs net_to_physical{1, 3, 6, 1, 2, 1, 4, 35};
     const Arcs target_addr{1, 3, 6, 1, 6, 3, 12, 1, 2};
+    const Arcs at_table{1, 3, 6, 1, 2, 1, 3, 1};
     const std::vector<Case> cases = {
         {if_table, {3}, {"3"}, true},
         {if_table, {3, 1}, {"3.1"}, false},  // arcs left over
@@ -294,6 +295,9 @@ TEST_F(OidgridShape, IndexCellsSplitByTheIndex) {
         {ip_address_table, {1, 4, 127, 0, 0, 1, 9}, {"1.4.127.0.0.1.9", ""}, false},
         {net_to_physical, {2, 1, 4, 10, 0, 0, 9}, {"2", "ipv4", "\"10.0.0.9\""}, true},
         {target_addr, {'a', 'b'}, {"\"ab\""}, true},  // IMPLIED: the remaining arcs
+        // NetworkAddress: the cell is the address, without the arc 1 before it
+        {at_table, {60, 1, 10, 204, 88, 1}, {"60", "10.204.88.1"}, true},
+        {at_table, {60, 2, 10, 204, 88, 1}, {"60.2.10.204.88.1", ""}, false},
         // IMPLIED only counts on the last item: mixName reads a length first.
         {mix_table, {7, 2, 'h', 'i', 1, 3, 6}, {"7", "\"hi\"", "1.3.6"}, true},
         {mix_table, {7, 300}, {"7.300", "", ""}, false},

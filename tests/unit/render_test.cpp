@@ -165,7 +165,7 @@ TEST_F(RenderTest, NamesWithDecodedInstances) {
         {dotted("1.3.6.1.2.1.4.20.1.2.10.0.0.1"), "IP-MIB", "IP-MIB::ipAdEntIfIndex.10.0.0.1"},
         {dotted("1.3.6.1.2.1.4.20.1.2.10.0.0.256"), "IP-MIB", "IP-MIB::ipAdEntIfIndex.10.0.0.256"},
         {dotted("1.3.6.1.2.1.4.20.1.2.10.0"), "IP-MIB", "IP-MIB::ipAdEntIfIndex.10.0"},
-        {t("4.1.2.1.10.0.0.1"), "TEST-MIB", "TEST-MIB::netValue.10.0.0.1"},
+        {t("4.1.2.1.10.0.0.1"), "TEST-MIB", "TEST-MIB::netValue.1.10.0.0.1"},
         {t("4.1.2.2.10.0.0.1"), "TEST-MIB", "TEST-MIB::netValue.2.10.0.0.1"},
         {t("4.1.2.1.10.0.0"), "TEST-MIB", "TEST-MIB::netValue.1.10.0.0"},
         // strings: fixed size, length arc, IMPLIED, hex pairs, escapes
@@ -268,6 +268,43 @@ TEST_F(RenderTest, RoundTripsThroughEveryTable) {
         EXPECT_EQ(dedu::object_name(catalog_, *ref), text);
         EXPECT_EQ(dedu::render_varbind(catalog_, oid->arcs, snmp::Null{}).name, std::optional<std::string>(text));
     }
+    EXPECT_TRUE(catalog_.warnings.empty());
+}
+
+// A NetworkAddress part keeps its arc 1 where the instance is all numbers (read back as raw
+// arcs) and leaves it out where a quoted part makes the name read back through the INDEX.
+TEST_F(RenderTest, NetworkAddressNamesReadBackToTheirArcs) {
+    const Arcs at_phys_address = dotted("1.3.6.1.2.1.3.1.1.2");
+    const Arcs host_net_value = dotted("1.3.6.1.4.1.32473.77.2.11.1.1");
+    const NameCase cases[] = {
+        {concat(at_phys_address, {60, 1, 10, 204, 88, 1}), "RFC1213-MIB",
+         "RFC1213-MIB::atPhysAddress.60.1.10.204.88.1"},
+        {concat(at_phys_address, {60, 1, 10, 204, 88, 1, 7}), "RFC1213-MIB",
+         "RFC1213-MIB::atPhysAddress.60.1.10.204.88.1.7"},
+        {concat(at_phys_address, {60, 2, 10, 204, 88, 1}), "RFC1213-MIB",
+         "RFC1213-MIB::atPhysAddress.60.2.10.204.88.1"},
+        {concat(at_phys_address, {60, 1, 10, 204}), "RFC1213-MIB", "RFC1213-MIB::atPhysAddress.60.1.10.204"},
+        {concat(host_net_value, {2, 'h', 'a', 1, 10, 0, 0, 1}), "TEST-MIB", R"(TEST-MIB::hostNetValue."ha".10.0.0.1)"},
+        {concat(host_net_value, {2, 'h', 'a', 1, 10, 0, 0, 1, 9}), "TEST-MIB",
+         R"(TEST-MIB::hostNetValue."ha".10.0.0.1.9)"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = snmp::dotted(c.oid);
+        auto r = dedu::render_varbind(catalog_, c.oid, snmp::OctetString{{0, 1}});
+        EXPECT_EQ(r.module, c.module) << label;
+        ASSERT_EQ(r.name, c.name) << label;
+        auto back = dedu::resolve_name(catalog_, *r.name);
+        ASSERT_TRUE(back) << *r.name << ": " << back.error();
+        EXPECT_EQ(back->arcs, c.oid) << *r.name;
+    }
+
+    // The parts themselves, which the table cells and descriptions show, stay the address.
+    auto ref = dedu::object_for_oid(catalog_, "RFC1213-MIB", concat(at_phys_address, {60, 1, 10, 204, 88, 1}));
+    ASSERT_TRUE(ref);
+    const dedu::Table* table = dedu::table_of(*ref->module, ref->entry);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(dedu::decode_index_parts(catalog_, *ref->module, table->x, ref->instance),
+              (std::vector<std::string>{"60", "10.204.88.1"}));
     EXPECT_TRUE(catalog_.warnings.empty());
 }
 
