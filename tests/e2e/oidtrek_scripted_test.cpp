@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,19 +144,18 @@ TEST_F(OidtrekScripted, GenErrAtTheSingleGetOnly) {
                "oidtrek: the walk is incomplete: the agent returned genErr once\n");
 }
 
-// The agent answers every walk request with genErr: not an empty subtree.
+// The agent answers every walk request with genErr, but its GET answers:
+// the genErr lies past the end. Only an agent that answered nothing but
+// genErr, its GET included, leaves the walk incomplete.
 TEST_F(OidtrekScripted, AgentThatFailsEveryWalkRequest) {
     ScriptedAgent::Rule walk_fails;
     walk_fails.pdu = {"getnext", "getbulk"};
     walk_fails.error = "genErr";
-    const std::string nothing =
-        "oidtrek: warning: the agent answered every request after .1.3.6.1.2.1.1 with genErr; nothing there could be "
-        "read\n";
     const std::string once = "oidtrek: the walk is incomplete: the agent returned genErr once\n";
 
-    // No value at the start either.
+    // No value at the start: the GET's noSuchObject is an answer.
     start(system_script().rule(walk_fails));
-    expect_run(trek({"-v:2c", "-os:.1.3.6.1.2.1.1"}), 1, "", nothing + once);
+    expect_run(trek({"-v:2c", "-os:.1.3.6.1.2.1.1"}), 0, "", "");
     EXPECT_EQ(requests().back(), "get .1.3.6.1.2.1.1");
 
     // The GET of the start gets genErr too: its own warning and count.
@@ -171,10 +171,96 @@ TEST_F(OidtrekScripted, AgentThatFailsEveryWalkRequest) {
     start(system_script().rule(walk_fails));
     expect_run(trek({"-v:2c", "-os:" + sys(5)}), 0, rows({4}), "");
 
-    // Through a stop OID: the warning and one count.
+    // Through a stop OID: the GET before the walk was answered.
     agent_.reset();
     start(system_script().rule(walk_fails));
-    expect_run(trek({"-v:2c", "-csv", "-os:.1.3.6.1.2.1.1", "-op:" + sys(7)}), 1, "OID,Type,Value\n", nothing + once);
+    expect_run(trek({"-v:2c", "-csv", "-os:.1.3.6.1.2.1.1", "-op:" + sys(7)}), 0, "OID,Type,Value\n", "");
+    EXPECT_EQ(requests().front(), "get .1.3.6.1.2.1.1");
+
+    // The start .1 sends no GET, so nothing but genErr was heard.
+    agent_.reset();
+    start(system_script().rule(walk_fails));
+    expect_run(trek({"-v:2c"}), 1, "",
+               "oidtrek: warning: the agent answered every request after .1 with genErr; nothing there could be "
+               "read\n" +
+                   once);
+    const auto sent = requests();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& r) { return r.starts_with("get "); }), 0);
+}
+
+// Under O, O.10.4.0 reads and O.11.1.0 answers genErr, with nothing
+// between: a genErr probe past the end ends the walk with success, while an
+// agent that answers every request with genErr is one genErr place, with a
+// stop OID or without, in both programs. The exact GET goes out at most once.
+TEST_F(OidtrekScripted, GenErrPastTheEndInBothPrograms) {
+    const std::string o = ".1.3.6.1.4.1.32473.60";
+    ScriptedAgent::Script layout;
+    layout.add(o + ".10.4.0", e2e::octets("d"))
+        .add(o + ".11.1.0", e2e::octets("x"))
+        .add(o + ".12.1.0", e2e::integer(1));
+    layout.gen_err_on(o + ".11.1.0");
+    auto past_end = ScriptedAgent::start(layout);
+    ASSERT_TRUE(past_end.has_value()) << past_end.error();
+    ScriptedAgent::Script everything = layout;
+    ScriptedAgent::Rule all_fail;
+    all_fail.error = "genErr";
+    everything.rule(all_fail);
+    auto gen_err_everything = ScriptedAgent::start(everything);
+    ASSERT_TRUE(gen_err_everything.has_value()) << gen_err_everything.error();
+
+    const std::string row = o + ".10.4.0 = STRING: \"d\"\n";
+    const std::string trek_once = "oidtrek: the walk is incomplete: the agent returned genErr once\n";
+    struct Case {
+        ScriptedAgent* agent;
+        std::string program;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+        long gets;  // GET requests on the wire
+    };
+    const std::vector<Case> cases = {
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.5"}, 0, "", "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4.5"}, 0, "", "", 1},
+        {past_end->get(), "oidgrid", {"-o:" + o + ".10.5"}, 0, "", "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4.0", "-op:" + o + ".10.9"}, 0, row, "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4.0", "-op:" + o + ".10.4.0"}, 0, row, "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4"}, 0, row, "", 0},
+        {gen_err_everything->get(),
+         "oidtrek",
+         {"-os:.2.5", "-op:.2.100"},
+         1,
+         "",
+         "oidtrek: warning: the agent could not read .2.5 (genErr); skipped it\n" + trek_once,
+         1},
+        {gen_err_everything->get(),
+         "oidtrek",
+         {"-os:.2.5"},
+         1,
+         "",
+         "oidtrek: warning: the agent could not read .2.5 (genErr); skipped it\n" + trek_once,
+         1},
+        {gen_err_everything->get(),
+         "oidgrid",
+         {"-o:" + o + ".10.5"},
+         1,
+         "",
+         "oidgrid: warning: the agent answered every request after " + o +
+             ".10.5 with genErr; nothing there could be read\n"
+             "oidgrid: the table is incomplete: the agent returned genErr once\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-r:127.0.0.1", "-p:" + std::to_string(c.agent->port()), "-v:2c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::size_t before = c.agent->requests().size();
+        auto r = e2e::run_program(e2e::built_program(c.program + "-cmd/" + c.program).string(), args);
+        SCOPED_TRACE(c.program + " " + c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        expect_run(r, c.status, c.out, c.err);
+        const auto sent = e2e::request_lines(c.agent->requests());
+        EXPECT_EQ(std::count_if(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(),
+                                [](const std::string& line) { return line.starts_with("get "); }),
+                  c.gets);
+    }
 }
 
 TEST_F(OidtrekScripted, SilentAgentAfterSomeRows) {
