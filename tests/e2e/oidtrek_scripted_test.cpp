@@ -263,6 +263,43 @@ TEST_F(OidtrekScripted, GenErrPastTheEndInBothPrograms) {
     }
 }
 
+// A row whose IMPLIED last INDEX part is an empty string: both programs show
+// the part as "", and that name reads back to the row's OID.
+TEST_F(OidtrekScripted, EmptyImpliedLastIndexPartInBothPrograms) {
+    e2e::TempDir catalog;
+    testdata::make_test_catalog(catalog.path(), {{"WALK-TEST-MIB", R"json({
+  "fv": 1,
+  "syntax": {"DisplayString": {"t": "OCTET STRING", "h": "255a", "z": ["0..255"]}},
+  "tables": [
+    {"n": "zTable", "i": "1.3.6.1.4.1.32473.61.1",
+     "x": [{"n": "zKey", "t": "Integer32"}, {"n": "zName", "s": "DisplayString", "y": true}],
+     "c": [{"n": "zKey", "i": "1.3.6.1.4.1.32473.61.1.1.1", "t": "Integer32", "a": "not-accessible"},
+           {"n": "zName", "i": "1.3.6.1.4.1.32473.61.1.1.2", "s": "DisplayString", "a": "not-accessible"},
+           {"n": "zValue", "i": "1.3.6.1.4.1.32473.61.1.1.3", "t": "Integer32", "a": "read-only"}]}
+  ]
+})json"}},
+                                {{{1, 3, 6, 1, 4, 1, 32473, 61}, "WALK-TEST-MIB"}});
+    const std::string z_value = ".1.3.6.1.4.1.32473.61.1.1.3";
+    ScriptedAgent::Script s;
+    s.add(z_value + ".4", e2e::integer(7)).add(z_value + ".5.97.98", e2e::integer(8));
+    start(s);
+    const std::string m = "-m:" + catalog.path().string();
+    const std::string list = "\nMIBs:\n  WALK-TEST-MIB (2)\n";
+
+    expect_run(trek({"-v:2c", m, "-os:WALK-TEST-MIB::zTable"}), 0,
+               "WALK-TEST-MIB::zValue.4.\"\" = INTEGER: 7\nWALK-TEST-MIB::zValue.5.\"ab\" = INTEGER: 8\n" + list, "");
+    auto grid = e2e::run_program(
+        e2e::built_program("oidgrid-cmd/oidgrid").string(),
+        {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c", m, "-o:WALK-TEST-MIB::zTable", "-csv"});
+    expect_run(grid, 0, "zKey,zName,zValue\n4,\"\"\"\"\"\",7\n5,\"\"\"ab\"\"\",8\n", "");
+
+    // The name as printed, given back: the GET asks for exactly the row's OID.
+    const std::string printed = "WALK-TEST-MIB::zValue.4.\"\"";
+    expect_run(trek({"-v:2c", m, "-os:" + printed, "-op:" + printed}), 0,
+               printed + " = INTEGER: 7\n\nMIBs:\n  WALK-TEST-MIB (1)\n", "");
+    EXPECT_EQ(requests().end()[-2], "get " + z_value + ".4");
+}
+
 TEST_F(OidtrekScripted, SilentAgentAfterSomeRows) {
     ScriptedAgent::Script s;
     for (std::uint32_t i = 1; i <= 4; ++i)
