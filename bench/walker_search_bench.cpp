@@ -43,8 +43,9 @@ void search(benchmark::State& state, bool nothing_readable) {
     auto runtime = snmp::Runtime::create();
     std::size_t searches = 0;
     for (auto _ : state) {
-        dedu::Prober prober = [&](const Oid& probe) -> asio::awaitable<std::expected<dedu::ProbeOutcome, std::string>> {
-            co_return sim.next(probe, end);
+        dedu::Prober prober = [&](const Oid& probe) -> asio::awaitable<std::expected<dedu::Probed, std::string>> {
+            const dedu::ProbeOutcome outcome = sim.next(probe, end);
+            co_return dedu::Probed{outcome, outcome == dedu::ProbeOutcome::Answered};
         };
         auto found = runtime->run(dedu::search_resume_oid(last, end, std::move(prober)));
         benchmark::DoNotOptimize(found);

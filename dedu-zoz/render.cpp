@@ -239,18 +239,24 @@ DecodedIndex decode_index(MibCatalog& catalog, const LoadedModule& module, const
     DecodedIndex decoded;
     std::size_t position = 0;
     std::optional<std::uint32_t> carried;
-    for (std::size_t k = 0; k < items.size() && position < arcs.size(); ++k) {
-        const ResolvedType type = index_item_type(catalog, module, items[k]);
+    for (std::size_t k = 0; k < items.size(); ++k) {
         const bool implied = k + 1 == items.size() && items[k].y;
+        // With every arc used, only an IMPLIED last string is left to read:
+        // an empty one is written "", which reads back to no arcs, as the
+        // row's other parts do to theirs.
+        const bool rest_empty = position == arcs.size();
+        if (rest_empty && (position == 0 || !implied)) break;
+        const ResolvedType type = index_item_type(catalog, module, items[k]);
         auto part = decode_index_part(type, implied, carried, arcs.subspan(position));
         if (!part) break;
-        const std::uint32_t first = arcs[position];
+        // An empty IMPLIED OID has no text that reads back.
+        if (rest_empty && part->text.empty()) break;
         if (is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.t, "IpAddress"))
             decoded.network_addresses.push_back(decoded.parts.size());
+        carried.reset();
+        if (!rest_empty && is_exactly(type.type_name, "InetAddressType")) carried = arcs[position];
         decoded.parts.push_back(std::move(part->text));
         position += part->used;
-        carried.reset();
-        if (is_exactly(type.type_name, "InetAddressType")) carried = first;
     }
     for (; position < arcs.size(); ++position) decoded.parts.push_back(fmt::format("{}", arcs[position]));
     return decoded;

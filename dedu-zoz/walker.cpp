@@ -31,25 +31,6 @@ bool has_status(const snmp::Error& error, std::int32_t status) { return error.in
 
 std::string walk_failed(const snmp::Error& error) { return fmt::format("SNMP walk failed: {}", error.text()); }
 
-struct Probed {
-    ProbeOutcome outcome = ProbeOutcome::Answered;
-    bool agent_answered = false;  // an answer came back that was not genErr
-};
-
-asio::awaitable<std::expected<Probed, std::string>> probe_once(snmp::Client& client, const WalkEnd& end,
-                                                                const snmp::Oid& probe) {
-    snmp::Oid sent = repair_probe_oid(probe);
-    // Nothing can lie beyond an OID that no request can carry.
-    if (!snmp::is_encodable(sent)) co_return Probed{ProbeOutcome::Answered, false};
-    const bool past = is_past_end(end, sent);
-    auto answer = co_await client.get_next(std::move(sent));
-    if (answer) co_return Probed{ProbeOutcome::Answered, true};
-    if (has_status(answer.error(), snmp::status_gen_err))
-        co_return Probed{past ? ProbeOutcome::GenErrPastEnd : ProbeOutcome::GenErr, false};
-    if (is_no_such_name(answer.error())) co_return Probed{ProbeOutcome::Answered, true};
-    co_return std::unexpected(walk_failed(answer.error()));
-}
-
 }  // namespace
 
 bool is_past_end(const WalkEnd& end, const snmp::Oid& oid) {
@@ -65,9 +46,23 @@ snmp::Oid repair_probe_oid(const snmp::Oid& oid) {
     return oid;
 }
 
+asio::awaitable<std::expected<Probed, std::string>> probe_once(snmp::Client& client, const WalkEnd& end,
+                                                               snmp::Oid probe) {
+    snmp::Oid sent = repair_probe_oid(probe);
+    // Nothing can lie beyond an OID that no request can carry.
+    if (!snmp::is_encodable(sent)) co_return Probed{ProbeOutcome::Answered, false};
+    const bool past = is_past_end(end, sent);
+    auto answer = co_await client.get_next(std::move(sent));
+    if (answer) co_return Probed{ProbeOutcome::Answered, true};
+    if (has_status(answer.error(), snmp::status_gen_err))
+        co_return Probed{past ? ProbeOutcome::GenErrPastEnd : ProbeOutcome::GenErr, false};
+    if (is_no_such_name(answer.error())) co_return Probed{ProbeOutcome::Answered, true};
+    co_return std::unexpected(walk_failed(answer.error()));
+}
+
 asio::awaitable<std::expected<ProbeOutcome, std::string>> get_next_step(snmp::Client& client, const WalkEnd& end,
                                                                         snmp::Oid probe) {
-    auto probed = co_await probe_once(client, end, probe);
+    auto probed = co_await probe_once(client, end, std::move(probe));
     if (!probed) co_return std::unexpected(std::move(probed.error()));
     co_return probed->outcome;
 }
@@ -76,14 +71,21 @@ asio::awaitable<std::expected<ProbeOutcome, std::string>> get_next_step(snmp::Cl
 // answered; Phase B then narrows the arc below that level, one level per
 // pass, to the first place whose GETNEXT is answered.
 asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(const snmp::Oid& last,
-                                                                            const WalkEnd& end, Prober probe) {
+                                                                            const WalkEnd& end, Prober prober) {
+    bool heard = false;
+    auto probe = [&](const snmp::Oid& candidate) -> asio::awaitable<std::expected<ProbeOutcome, std::string>> {
+        auto probed = co_await prober(candidate);
+        if (!probed) co_return std::unexpected(std::move(probed.error()));
+        heard = heard || probed->heard;
+        co_return probed->outcome;
+    };
     auto past = [&](const snmp::Oid& candidate) { return is_past_end(end, repair_probe_oid(candidate)); };
     // A probe past the end bounds the search whatever its answer: the
     // variables up to the end must not be dropped because of what lies beyond.
     auto bounds = [&](const snmp::Oid& candidate, ProbeOutcome outcome) {
         return outcome == ProbeOutcome::Answered || past(candidate);
     };
-    auto done = [&](snmp::Oid resume) { return SearchResult{resume, past(resume)}; };
+    auto done = [&](snmp::Oid resume) { return SearchResult{resume, past(resume), heard}; };
 
     const std::size_t n = last.size();
     snmp::Oid prefix;
@@ -234,17 +236,11 @@ asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid 
             } else if (is_no_such_name(answer.error())) {
                 co_return summary;
             } else if (has_status(answer.error(), snmp::status_gen_err)) {
-                Prober prober =
-                    [&](const snmp::Oid& probe) -> asio::awaitable<std::expected<ProbeOutcome, std::string>> {
-                    auto probed = co_await probe_once(client, end, probe);
-                    if (!probed) co_return std::unexpected(std::move(probed.error()));
-                    if (probed->agent_answered) agent_answered = true;
-                    co_return probed->outcome;
-                };
+                Prober prober = [&](const snmp::Oid& probe) { return probe_once(client, end, probe); };
                 auto found = co_await search_resume_oid(last, end, std::move(prober));
                 if (!found) co_return std::unexpected(std::move(found.error()));
                 if (found->past_end) {
-                    summary.nothing_answered = !agent_answered;
+                    summary.nothing_answered = !agent_answered && !found->heard;
                     co_return summary;
                 }
                 warning_line(program, skipped_stretch_text(last, found->resume));
@@ -272,7 +268,7 @@ asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid 
 }
 
 asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client& client, const snmp::Oid& oid) {
-    if (!snmp::is_encodable(oid)) co_return ExactOutcome{exact::Absent{}};
+    if (!snmp::is_encodable(oid)) co_return ExactOutcome{exact::Absent{false}};
     snmp::Oid asked = oid;
     auto answer = co_await client.get(std::move(asked));
     if (answer) {
@@ -288,6 +284,13 @@ asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client
 
 void warn_skipped_variable(std::string_view program, const snmp::Oid& oid) {
     warning_line(program, fmt::format("the agent could not read .{} (genErr); skipped it", snmp::dotted(oid)));
+}
+
+bool heard_only_gen_err(const WalkSummary& walk, const ExactOutcome& start) {
+    if (!walk.nothing_answered) return false;
+    if (std::holds_alternative<exact::GenErr>(start)) return true;
+    const auto* absent = std::get_if<exact::Absent>(&start);
+    return absent && !absent->sent;
 }
 
 }  // namespace dedu

@@ -35,8 +35,9 @@ using WalkEnd = std::variant<Subtree, Through>;
 struct WalkSummary {
     bool delivered = false;           // on_varbind accepted at least one variable
     std::uint64_t gen_err_skips = 0;  // stretches skipped, one warning line each
-    // The walk ended through the genErr search and the agent answered no
-    // request of the walk with anything but genErr: not a plain empty walk.
+    // The walk ended through the genErr search past its end and no request
+    // of the walk got anything but genErr. The exact GET of the start OID
+    // settles whether the run heard anything else (heard_only_gen_err).
     bool nothing_answered = false;
 };
 
@@ -44,6 +45,11 @@ enum class ProbeOutcome : std::uint8_t {
     Answered,       // any answer, or nothing can lie beyond the OID
     GenErr,         // genErr for an OID inside the end
     GenErrPastEnd,  // genErr for an OID past the end
+};
+
+struct Probed {
+    ProbeOutcome outcome = ProbeOutcome::Answered;
+    bool heard = false;  // the agent answered with something other than genErr
 };
 
 // Called once per accepted variable, synchronously between requests; an
@@ -69,13 +75,17 @@ asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid 
 // One GETNEXT probe of the genErr search.
 asio::awaitable<std::expected<ProbeOutcome, std::string>> get_next_step(snmp::Client& client, const WalkEnd& end,
                                                                         snmp::Oid probe);
+// The same probe, telling also whether the agent was heard.
+asio::awaitable<std::expected<Probed, std::string>> probe_once(snmp::Client& client, const WalkEnd& end,
+                                                               snmp::Oid probe);
 
 // A probe for the search: the outcome of a GETNEXT for the OID, or an error text.
-using Prober = std::function<asio::awaitable<std::expected<ProbeOutcome, std::string>>(const snmp::Oid&)>;
+using Prober = std::function<asio::awaitable<std::expected<Probed, std::string>>(const snmp::Oid&)>;
 
 struct SearchResult {
     snmp::Oid resume;  // R: a GETNEXT for it is answered, or it lies past the end
     bool past_end = false;
+    bool heard = false;  // some probe was heard, not only deemed answered
 };
 
 // The genErr search after a GETNEXT for `last` got genErr, probing through
@@ -96,7 +106,9 @@ namespace exact {
 struct Present {
     snmp::VarBind varbind;  // the OID asked for, with a value that is no exception
 };
-struct Absent {};  // no such variable, or an OID a request cannot carry
+struct Absent {        // no such variable, or an OID a request cannot carry
+    bool sent = true;  // false: no request went out, so nothing was heard
+};
 struct GenErr {};  // the agent answered genErr
 }  // namespace exact
 using ExactOutcome = std::variant<exact::Present, exact::Absent, exact::GenErr>;
@@ -106,5 +118,11 @@ asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client
 
 // "{program}: warning: the agent could not read .{} (genErr); skipped it"
 void warn_skipped_variable(std::string_view program, const snmp::Oid& oid);
+
+// Whether a run heard nothing but genErr: its walk reported `nothing_answered`
+// and the exact GET of the start OID met genErr too, or sent nothing. Any
+// other answer shows that the agent answers, and the genErr the walk met lay
+// past its end.
+bool heard_only_gen_err(const WalkSummary& walk, const ExactOutcome& start);
 
 }  // namespace dedu

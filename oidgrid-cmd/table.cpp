@@ -141,10 +141,16 @@ asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const
         walk.error = std::move(walked.error());
     } else {
         walk.gen_err_skips = walked->gen_err_skips;
-        // An agent that fails every request is no empty table: one place missed.
+        // An agent that fails every request is no empty table: one place
+        // missed. The GET of the base OID tells it from genErr past the end.
         if (walked->nothing_answered) {
-            dedu::warn_nothing_answered(program, base);
-            ++walk.gen_err_skips;
+            auto read = co_await dedu::get_exact(*client, base);
+            if (!read) {
+                walk.error = std::move(read.error());
+            } else if (dedu::heard_only_gen_err(*walked, *read)) {
+                dedu::warn_nothing_answered(program, base);
+                ++walk.gen_err_skips;
+            }
         }
     }
     store.finish();

@@ -17,28 +17,31 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The single GET of the start OID: a row when present, a counted warning on genErr.
-asio::awaitable<std::expected<std::uint64_t, std::string>> read_start(snmp::Client& client, const snmp::Oid& start,
-                                                                      RowPrinter& printer,
-                                                                      bool walk_answered_nothing) {
+// The single GET of the start OID: a row when present, a counted warning on
+// genErr. The outcome also settles a walk that heard nothing but genErr.
+asio::awaitable<std::expected<dedu::ExactOutcome, std::string>> read_start(snmp::Client& client, const snmp::Oid& start,
+                                                                           RowPrinter& printer) {
     auto outcome = co_await dedu::get_exact(client, start);
     if (!outcome) co_return std::unexpected(std::move(outcome.error()));
     if (auto* present = std::get_if<dedu::exact::Present>(&*outcome)) {
         auto printed = print_row(printer, present->varbind);
         if (!printed) co_return std::unexpected(std::move(printed.error()));
-        co_return 0;
-    }
-    if (std::holds_alternative<dedu::exact::GenErr>(*outcome)) {
+    } else if (std::holds_alternative<dedu::exact::GenErr>(*outcome)) {
         (void)flush(printer);
         dedu::warn_skipped_variable(program, start);
-        co_return 1;
     }
-    if (walk_answered_nothing) {
-        (void)flush(printer);
-        dedu::warn_nothing_answered(program, start);
-        co_return 1;
-    }
-    co_return 0;
+    co_return outcome;
+}
+
+// The genErr places of the GET and the walk together; the GET's own genErr
+// already stands for an agent that answered nothing else.
+std::uint64_t gen_err_places(const dedu::WalkSummary& walk, const dedu::ExactOutcome& start, const snmp::Oid& oid,
+                             RowPrinter& printer) {
+    if (std::holds_alternative<dedu::exact::GenErr>(start)) return walk.gen_err_skips + 1;
+    if (!dedu::heard_only_gen_err(walk, start)) return walk.gen_err_skips;
+    (void)flush(printer);
+    dedu::warn_nothing_answered(program, oid);
+    return walk.gen_err_skips + 1;
 }
 
 }  // namespace
@@ -114,31 +117,22 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
             auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
             if (!summary) {
                 walk_error = std::move(summary.error());
-            } else {
+            } else if (summary->delivered) {
                 gen_err_total = summary->gen_err_skips;
-                if (!summary->delivered) {
-                    auto read = co_await read_start(*client, start, printer, summary->nothing_answered);
-                    if (read) gen_err_total += *read;
-                    else walk_error = std::move(read.error());
-                }
+            } else {
+                auto read = co_await read_start(*client, start, printer);
+                if (read) gen_err_total = gen_err_places(*summary, *read, start, printer);
+                else walk_error = std::move(read.error());
             }
         } else {
-            auto read = co_await read_start(*client, start, printer, false);
+            auto read = co_await read_start(*client, start, printer);
             if (!read) {
                 walk_error = std::move(read.error());
             } else {
-                gen_err_total = *read;
                 const dedu::WalkEnd end = dedu::Through{*stop};
                 auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
-                if (!summary) {
-                    walk_error = std::move(summary.error());
-                } else {
-                    gen_err_total += summary->gen_err_skips;
-                    if (summary->nothing_answered) {
-                        dedu::warn_nothing_answered(program, start);
-                        ++gen_err_total;
-                    }
-                }
+                if (summary) gen_err_total = gen_err_places(*summary, *read, start, printer);
+                else walk_error = std::move(summary.error());
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,19 +144,18 @@ TEST_F(OidtrekScripted, GenErrAtTheSingleGetOnly) {
                "oidtrek: the walk is incomplete: the agent returned genErr once\n");
 }
 
-// The agent answers every walk request with genErr: not an empty subtree.
+// The agent answers every walk request with genErr, but its GET answers:
+// the genErr lies past the end. Only an agent that answered nothing but
+// genErr, its GET included, leaves the walk incomplete.
 TEST_F(OidtrekScripted, AgentThatFailsEveryWalkRequest) {
     ScriptedAgent::Rule walk_fails;
     walk_fails.pdu = {"getnext", "getbulk"};
     walk_fails.error = "genErr";
-    const std::string nothing =
-        "oidtrek: warning: the agent answered every request after .1.3.6.1.2.1.1 with genErr; nothing there could be "
-        "read\n";
     const std::string once = "oidtrek: the walk is incomplete: the agent returned genErr once\n";
 
-    // No value at the start either.
+    // No value at the start: the GET's noSuchObject is an answer.
     start(system_script().rule(walk_fails));
-    expect_run(trek({"-v:2c", "-os:.1.3.6.1.2.1.1"}), 1, "", nothing + once);
+    expect_run(trek({"-v:2c", "-os:.1.3.6.1.2.1.1"}), 0, "", "");
     EXPECT_EQ(requests().back(), "get .1.3.6.1.2.1.1");
 
     // The GET of the start gets genErr too: its own warning and count.
@@ -171,10 +171,133 @@ TEST_F(OidtrekScripted, AgentThatFailsEveryWalkRequest) {
     start(system_script().rule(walk_fails));
     expect_run(trek({"-v:2c", "-os:" + sys(5)}), 0, rows({4}), "");
 
-    // Through a stop OID: the warning and one count.
+    // Through a stop OID: the GET before the walk was answered.
     agent_.reset();
     start(system_script().rule(walk_fails));
-    expect_run(trek({"-v:2c", "-csv", "-os:.1.3.6.1.2.1.1", "-op:" + sys(7)}), 1, "OID,Type,Value\n", nothing + once);
+    expect_run(trek({"-v:2c", "-csv", "-os:.1.3.6.1.2.1.1", "-op:" + sys(7)}), 0, "OID,Type,Value\n", "");
+    EXPECT_EQ(requests().front(), "get .1.3.6.1.2.1.1");
+
+    // The start .1 sends no GET, so nothing but genErr was heard.
+    agent_.reset();
+    start(system_script().rule(walk_fails));
+    expect_run(trek({"-v:2c"}), 1, "",
+               "oidtrek: warning: the agent answered every request after .1 with genErr; nothing there could be "
+               "read\n" +
+                   once);
+    const auto sent = requests();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& r) { return r.starts_with("get "); }), 0);
+}
+
+// Under O, O.10.4.0 reads and O.11.1.0 answers genErr, with nothing
+// between: a genErr probe past the end ends the walk with success, while an
+// agent that answers every request with genErr is one genErr place, with a
+// stop OID or without, in both programs. The exact GET goes out at most once.
+TEST_F(OidtrekScripted, GenErrPastTheEndInBothPrograms) {
+    const std::string o = ".1.3.6.1.4.1.32473.60";
+    ScriptedAgent::Script layout;
+    layout.add(o + ".10.4.0", e2e::octets("d"))
+        .add(o + ".11.1.0", e2e::octets("x"))
+        .add(o + ".12.1.0", e2e::integer(1));
+    layout.gen_err_on(o + ".11.1.0");
+    auto past_end = ScriptedAgent::start(layout);
+    ASSERT_TRUE(past_end.has_value()) << past_end.error();
+    ScriptedAgent::Script everything = layout;
+    ScriptedAgent::Rule all_fail;
+    all_fail.error = "genErr";
+    everything.rule(all_fail);
+    auto gen_err_everything = ScriptedAgent::start(everything);
+    ASSERT_TRUE(gen_err_everything.has_value()) << gen_err_everything.error();
+
+    const std::string row = o + ".10.4.0 = STRING: \"d\"\n";
+    const std::string trek_once = "oidtrek: the walk is incomplete: the agent returned genErr once\n";
+    struct Case {
+        ScriptedAgent* agent;
+        std::string program;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+        long gets;  // GET requests on the wire
+    };
+    const std::vector<Case> cases = {
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.5"}, 0, "", "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4.5"}, 0, "", "", 1},
+        {past_end->get(), "oidgrid", {"-o:" + o + ".10.5"}, 0, "", "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4.0", "-op:" + o + ".10.9"}, 0, row, "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4.0", "-op:" + o + ".10.4.0"}, 0, row, "", 1},
+        {past_end->get(), "oidtrek", {"-os:" + o + ".10.4"}, 0, row, "", 0},
+        {gen_err_everything->get(),
+         "oidtrek",
+         {"-os:.2.5", "-op:.2.100"},
+         1,
+         "",
+         "oidtrek: warning: the agent could not read .2.5 (genErr); skipped it\n" + trek_once,
+         1},
+        {gen_err_everything->get(),
+         "oidtrek",
+         {"-os:.2.5"},
+         1,
+         "",
+         "oidtrek: warning: the agent could not read .2.5 (genErr); skipped it\n" + trek_once,
+         1},
+        {gen_err_everything->get(),
+         "oidgrid",
+         {"-o:" + o + ".10.5"},
+         1,
+         "",
+         "oidgrid: warning: the agent answered every request after " + o +
+             ".10.5 with genErr; nothing there could be read\n"
+             "oidgrid: the table is incomplete: the agent returned genErr once\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-r:127.0.0.1", "-p:" + std::to_string(c.agent->port()), "-v:2c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::size_t before = c.agent->requests().size();
+        auto r = e2e::run_program(e2e::built_program(c.program + "-cmd/" + c.program).string(), args);
+        SCOPED_TRACE(c.program + " " + c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        expect_run(r, c.status, c.out, c.err);
+        const auto sent = e2e::request_lines(c.agent->requests());
+        EXPECT_EQ(std::count_if(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(),
+                                [](const std::string& line) { return line.starts_with("get "); }),
+                  c.gets);
+    }
+}
+
+// A row whose IMPLIED last INDEX part is an empty string: both programs show
+// the part as "", and that name reads back to the row's OID.
+TEST_F(OidtrekScripted, EmptyImpliedLastIndexPartInBothPrograms) {
+    e2e::TempDir catalog;
+    testdata::make_test_catalog(catalog.path(), {{"WALK-TEST-MIB", R"json({
+  "fv": 1,
+  "syntax": {"DisplayString": {"t": "OCTET STRING", "h": "255a", "z": ["0..255"]}},
+  "tables": [
+    {"n": "zTable", "i": "1.3.6.1.4.1.32473.61.1",
+     "x": [{"n": "zKey", "t": "Integer32"}, {"n": "zName", "s": "DisplayString", "y": true}],
+     "c": [{"n": "zKey", "i": "1.3.6.1.4.1.32473.61.1.1.1", "t": "Integer32", "a": "not-accessible"},
+           {"n": "zName", "i": "1.3.6.1.4.1.32473.61.1.1.2", "s": "DisplayString", "a": "not-accessible"},
+           {"n": "zValue", "i": "1.3.6.1.4.1.32473.61.1.1.3", "t": "Integer32", "a": "read-only"}]}
+  ]
+})json"}},
+                                {{{1, 3, 6, 1, 4, 1, 32473, 61}, "WALK-TEST-MIB"}});
+    const std::string z_value = ".1.3.6.1.4.1.32473.61.1.1.3";
+    ScriptedAgent::Script s;
+    s.add(z_value + ".4", e2e::integer(7)).add(z_value + ".5.97.98", e2e::integer(8));
+    start(s);
+    const std::string m = "-m:" + catalog.path().string();
+    const std::string list = "\nMIBs:\n  WALK-TEST-MIB (2)\n";
+
+    expect_run(trek({"-v:2c", m, "-os:WALK-TEST-MIB::zTable"}), 0,
+               "WALK-TEST-MIB::zValue.4.\"\" = INTEGER: 7\nWALK-TEST-MIB::zValue.5.\"ab\" = INTEGER: 8\n" + list, "");
+    auto grid = e2e::run_program(
+        e2e::built_program("oidgrid-cmd/oidgrid").string(),
+        {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c", m, "-o:WALK-TEST-MIB::zTable", "-csv"});
+    expect_run(grid, 0, "zKey,zName,zValue\n4,\"\"\"\"\"\",7\n5,\"\"\"ab\"\"\",8\n", "");
+
+    // The name as printed, given back: the GET asks for exactly the row's OID.
+    const std::string printed = "WALK-TEST-MIB::zValue.4.\"\"";
+    expect_run(trek({"-v:2c", m, "-os:" + printed, "-op:" + printed}), 0,
+               printed + " = INTEGER: 7\n\nMIBs:\n  WALK-TEST-MIB (1)\n", "");
+    EXPECT_EQ(requests().end()[-2], "get " + z_value + ".4");
 }
 
 TEST_F(OidtrekScripted, SilentAgentAfterSomeRows) {

@@ -192,7 +192,10 @@ constexpr std::string_view grid_mib_json = R"json({
            {"n": "mixNotify", "i": "1.3.6.1.4.1.32473.88.2.2.1.3", "t": "Integer32", "a": "accessible-for-notify"},
            {"n": "mixBare", "i": "1.3.6.1.4.1.32473.88.2.2.1.4", "t": "Integer32"},
            {"n": "mixValue", "i": "1.3.6.1.4.1.32473.88.2.2.1.5", "t": "Integer32", "a": "read-write"},
-           {"n": "mixValue", "i": "1.3.6.1.4.1.32473.88.2.2.1.6", "t": "Integer32", "a": "read-create"}]}
+           {"n": "mixValue", "i": "1.3.6.1.4.1.32473.88.2.2.1.6", "t": "Integer32", "a": "read-create"}]},
+    {"n": "keyNameTable", "i": "1.3.6.1.4.1.32473.88.2.3",
+     "x": [{"n": "keyNum", "t": "Integer32"}, {"n": "keyName", "t": "OCTET STRING", "y": true}],
+     "c": [{"n": "keyValue", "i": "1.3.6.1.4.1.32473.88.2.3.1.3", "t": "Integer32", "a": "read-only"}]}
   ]
 })json";
 
@@ -286,6 +289,7 @@ TEST_F(OidgridShape, IndexCellsSplitByTheIndex) {
     const Arcs net_to_physical{1, 3, 6, 1, 2, 1, 4, 35};
     const Arcs target_addr{1, 3, 6, 1, 6, 3, 12, 1, 2};
     const Arcs at_table{1, 3, 6, 1, 2, 1, 3, 1};
+    const Arcs key_name_table{1, 3, 6, 1, 4, 1, 32473, 88, 2, 3};
     const std::vector<Case> cases = {
         {if_table, {3}, {"3"}, true},
         {if_table, {3, 1}, {"3.1"}, false},  // arcs left over
@@ -301,6 +305,9 @@ TEST_F(OidgridShape, IndexCellsSplitByTheIndex) {
         // IMPLIED only counts on the last item: mixName reads a length first.
         {mix_table, {7, 2, 'h', 'i', 1, 3, 6}, {"7", "\"hi\"", "1.3.6"}, true},
         {mix_table, {7, 300}, {"7.300", "", ""}, false},
+        // An empty IMPLIED string is a part of its own, as in the name keyValue.4."".
+        {key_name_table, {4}, {"4", "\"\""}, true},
+        {key_name_table, {4, 'a'}, {"4", "\"a\""}, true},
     };
     for (const auto& c : cases) {
         auto ref = table(c.table);

@@ -79,15 +79,19 @@ struct SimAgent {
     std::map<Oid, bool> readable;
     std::vector<Oid> probes;  // as the search built them
 
-    dedu::ProbeOutcome next(const Oid& probe, const dedu::WalkEnd& end) {
+    dedu::Probed next(const Oid& probe, const dedu::WalkEnd& end) {
         probes.push_back(probe);
         Oid sent = dedu::repair_probe_oid(probe);
-        if (!snmp::is_encodable(sent)) return dedu::ProbeOutcome::Answered;
+        // Nothing is sent, so nothing is heard.
+        if (!snmp::is_encodable(sent)) return {dedu::ProbeOutcome::Answered, false};
         auto it = readable.upper_bound(sent);
-        if (it == readable.end() || it->second) return dedu::ProbeOutcome::Answered;
-        return dedu::is_past_end(end, sent) ? dedu::ProbeOutcome::GenErrPastEnd : dedu::ProbeOutcome::GenErr;
+        if (it == readable.end() || it->second) return {dedu::ProbeOutcome::Answered, true};
+        return {dedu::is_past_end(end, sent) ? dedu::ProbeOutcome::GenErrPastEnd : dedu::ProbeOutcome::GenErr, false};
     }
 };
+
+// What the probes of a search heard: checked where the search ends past the end.
+enum class Heard : std::uint8_t { Unchecked, SomethingAnswered, EverythingGenErr };
 
 struct SearchCase {
     std::string name;
@@ -100,13 +104,14 @@ struct SearchCase {
     bool past_end = false;
     std::string error;
     std::size_t probe_count = 0;  // checked when not 0
+    Heard heard = Heard::Unchecked;
 };
 
 std::expected<dedu::SearchResult, std::string> run_search(SimAgent& agent, const Oid& last,
                                                           const dedu::WalkEnd& end) {
     auto runtime = snmp::Runtime::create();
     EXPECT_TRUE(runtime.has_value());
-    dedu::Prober prober = [&](const Oid& probe) -> asio::awaitable<std::expected<dedu::ProbeOutcome, std::string>> {
+    dedu::Prober prober = [&](const Oid& probe) -> asio::awaitable<std::expected<dedu::Probed, std::string>> {
         co_return agent.next(probe, end);
     };
     auto result = runtime->run(dedu::search_resume_oid(last, end, std::move(prober)));
@@ -133,8 +138,8 @@ TEST(GenErrSearch, Cases) {
          {".1.3.6.1.2.1.1.5.0"},
          ".1.3.6.1.2.1.1.4.0",
          system_end,
-         {".1.3.6.1.2.1.1.4.1", ".1.3.6.1.2.1.1.5", ".1.3.6.1.2.1.2", ".1.3.6.1.2.1.1." + max_arc,
-          ".1.3.6.1.2.1.1.6", ".1.3.6.1.2.1.1.5.0"},
+         {".1.3.6.1.2.1.1.4.1", ".1.3.6.1.2.1.1.5", ".1.3.6.1.2.1.2", ".1.3.6.1.2.1.1." + max_arc, ".1.3.6.1.2.1.1.6",
+          ".1.3.6.1.2.1.1.5.0"},
          ".1.3.6.1.2.1.1.5.0"},
         {"an unreadable variable inside and the first one after the subtree: the bound keeps .6.0 and .7.0",
          system_group,
@@ -150,7 +155,10 @@ TEST(GenErrSearch, Cases) {
          system_end,
          {},
          ".1.3.6.1.2.1.2",
-         true},
+         true,
+         "",
+         0,
+         Heard::EverythingGenErr},
         {"an agent that answers nothing but genErr, from the start OID",
          {},
          {".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.2.1.0"},
@@ -160,7 +168,68 @@ TEST(GenErrSearch, Cases) {
          ".1.3.6.1.2.1.2",
          true,
          "",
-         2 + 32},  // the bound, P.0, then 1, 3, 7, ... up to 4294967295
+         2 + 32,  // the bound, P.0, then 1, 3, 7, ... up to 4294967295
+         Heard::EverythingGenErr},
+        // Under O = .1.3.6.1.4.1.32473.60: O.10.4.0 reads, O.11.1.0 does not,
+        // nothing lies between. The probes hear only genErr here; whether the
+        // run heard anything else is for the walk and the exact GET to say.
+        {"genErr past the end: the empty subtree O.10.5",
+         {".1.3.6.1.4.1.32473.60.10.4.0", ".1.3.6.1.4.1.32473.60.12.1.0"},
+         {".1.3.6.1.4.1.32473.60.11.1.0"},
+         ".1.3.6.1.4.1.32473.60.10.5",
+         dedu::Subtree{O(".1.3.6.1.4.1.32473.60.10.5")},
+         {},
+         ".1.3.6.1.4.1.32473.60.10.6",
+         true,
+         "",
+         2 + 32,
+         Heard::EverythingGenErr},
+        {"genErr past the end: the empty subtree O.10.4.5",
+         {".1.3.6.1.4.1.32473.60.10.4.0", ".1.3.6.1.4.1.32473.60.12.1.0"},
+         {".1.3.6.1.4.1.32473.60.11.1.0"},
+         ".1.3.6.1.4.1.32473.60.10.4.5",
+         dedu::Subtree{O(".1.3.6.1.4.1.32473.60.10.4.5")},
+         {},
+         ".1.3.6.1.4.1.32473.60.10.4.6",
+         true,
+         "",
+         2 + 32,
+         Heard::EverythingGenErr},
+        {"genErr past the end: from O.10.4.0 through O.10.9",
+         {".1.3.6.1.4.1.32473.60.10.4.0", ".1.3.6.1.4.1.32473.60.12.1.0"},
+         {".1.3.6.1.4.1.32473.60.11.1.0"},
+         ".1.3.6.1.4.1.32473.60.10.4.0",
+         dedu::Through{O(".1.3.6.1.4.1.32473.60.10.9")},
+         {".1.3.6.1.4.1.32473.60.10.4.1", ".1.3.6.1.4.1.32473.60.10.5", ".1.3.6.1.4.1.32473.60.11",
+          ".1.3.6.1.4.1.32473.60.10.6", ".1.3.6.1.4.1.32473.60.10.8", ".1.3.6.1.4.1.32473.60.10.12",
+          ".1.3.6.1.4.1.32473.60.10.10", ".1.3.6.1.4.1.32473.60.10.9", ".1.3.6.1.4.1.32473.60.10.9.0"},
+         ".1.3.6.1.4.1.32473.60.10.9.0",
+         true,
+         "",
+         0,
+         Heard::EverythingGenErr},
+        {"genErr past the end: through the start OID itself",
+         {".1.3.6.1.4.1.32473.60.10.4.0", ".1.3.6.1.4.1.32473.60.12.1.0"},
+         {".1.3.6.1.4.1.32473.60.11.1.0"},
+         ".1.3.6.1.4.1.32473.60.10.4.0",
+         dedu::Through{O(".1.3.6.1.4.1.32473.60.10.4.0")},
+         {".1.3.6.1.4.1.32473.60.10.4.1", ".1.3.6.1.4.1.32473.60.10.4.0.0"},
+         ".1.3.6.1.4.1.32473.60.10.4.0.0",
+         true,
+         "",
+         0,
+         Heard::EverythingGenErr},
+        {"genErr past the end, a readable variable after it",
+         {".1.3.6.1.4.1.32473.60.10.4.0", ".1.3.6.1.4.1.32473.60.10.5.0"},
+         {".1.3.6.1.4.1.32473.60.10.4.0.5"},
+         ".1.3.6.1.4.1.32473.60.10.4.0",
+         dedu::Through{O(".1.3.6.1.4.1.32473.60.10.4.0")},
+         {".1.3.6.1.4.1.32473.60.10.4.1", ".1.3.6.1.4.1.32473.60.10.4.0.0"},
+         ".1.3.6.1.4.1.32473.60.10.4.0.0",
+         true,
+         "",
+         0,
+         Heard::SomethingAnswered},
         {"through a stop OID, every probe genErr",
          {},
          {".2.1.0"},
@@ -195,8 +264,8 @@ TEST(GenErrSearch, Cases) {
           ".1.3.6.1.3", ".1.3.6.1.5", ".1.3.6.1.9", ".1.3.6.1.17", ".1.3.6.1.33", ".1.3.6.1.65", ".1.3.6.1.49",
           ".1.3.6.1.57", ".1.3.6.1.53", ".1.3.6.1.51", ".1.3.6.1.50",
           // P = .1.3.6.1.50
-          ".1.3.6.1.50.0", ".1.3.6.1.50." + max_arc, ".1.3.6.1.50.1", ".1.3.6.1.50.3", ".1.3.6.1.50.7",
-          ".1.3.6.1.50.5", ".1.3.6.1.50.6",
+          ".1.3.6.1.50.0", ".1.3.6.1.50." + max_arc, ".1.3.6.1.50.1", ".1.3.6.1.50.3", ".1.3.6.1.50.7", ".1.3.6.1.50.5",
+          ".1.3.6.1.50.6",
           // P = .1.3.6.1.50.6
           ".1.3.6.1.50.6.0", ".1.3.6.1.50.6." + max_arc},
          ".1.3.6.1.50.7"},
@@ -209,7 +278,8 @@ TEST(GenErrSearch, Cases) {
          ".1.3.6.2",
          true,
          "",
-         3 + 1 + 32},  // Phase A, the shortcut, then 3, 5, 9, ... up to 4294967295
+         3 + 1 + 32,  // Phase A, the shortcut, then 3, 5, 9, ... up to 4294967295
+         Heard::SomethingAnswered},
         {"a last arc of 4294967295 is not raised; its branch is narrowed",
          {".1.3.6." + max_arc, ".1.3.7.1"},
          {".1.3.6." + max_arc + ".5"},
@@ -246,8 +316,7 @@ TEST(GenErrSearch, Cases) {
          {".1.39.5.0"},
          ".1.39.1",
          dedu::Through{O(".2.9")},
-         {".1.39.2", ".1.40", ".1.39." + max_arc, ".1.39.3", ".1.39.5", ".1.39.9", ".1.39.7", ".1.39.6",
-          ".1.39.5.0"},
+         {".1.39.2", ".1.40", ".1.39." + max_arc, ".1.39.3", ".1.39.5", ".1.39.9", ".1.39.7", ".1.39.6", ".1.39.5.0"},
          ".1.39.5.0"},
         {"second arc 40 past a stop OID below .2.0",
          {".1.39.1", ".2.7"},
@@ -273,6 +342,9 @@ TEST(GenErrSearch, Cases) {
             ASSERT_TRUE(result.has_value()) << result.error();
             EXPECT_EQ(T(result->resume), c.resume);
             EXPECT_EQ(result->past_end, c.past_end);
+            if (c.heard != Heard::Unchecked) {
+                EXPECT_EQ(result->heard, c.heard == Heard::SomethingAnswered);
+            }
             EXPECT_TRUE(O(c.last) < result->resume);
         } else {
             ASSERT_FALSE(result.has_value());
@@ -418,10 +490,10 @@ TEST(GenErrSearch, ProbeErrorStopsTheSearch) {
     auto runtime = snmp::Runtime::create();
     ASSERT_TRUE(runtime.has_value());
     int calls = 0;
-    dedu::Prober prober = [&](const Oid&) -> asio::awaitable<std::expected<dedu::ProbeOutcome, std::string>> {
+    dedu::Prober prober = [&](const Oid&) -> asio::awaitable<std::expected<dedu::Probed, std::string>> {
         ++calls;
         if (calls == 2) co_return std::unexpected(std::string("SNMP walk failed: timeout"));
-        co_return dedu::ProbeOutcome::GenErr;
+        co_return dedu::Probed{dedu::ProbeOutcome::GenErr, false};
     };
     const dedu::WalkEnd end = dedu::Subtree{O(".1.3.6")};
     auto result = runtime->run(dedu::search_resume_oid(O(".1.3.6.1.1"), end, std::move(prober)));
@@ -429,6 +501,31 @@ TEST(GenErrSearch, ProbeErrorStopsTheSearch) {
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error(), "SNMP walk failed: timeout");
     EXPECT_EQ(calls, 2);
+}
+
+// The walk's own view and the exact GET of the start OID together: only a
+// run that heard nothing but genErr is one unreadable place.
+TEST(HeardOnlyGenErr, Cases) {
+    struct Case {
+        std::string name;
+        bool walk_nothing_answered;
+        dedu::ExactOutcome start;
+        bool only_gen_err;
+    };
+    const dedu::exact::Present present{snmp::VarBind{O(".1.3.6.1.2.1.1.5.0"), snmp::OctetString{{'d'}}}};
+    const std::vector<Case> cases = {
+        {"everything genErr, the GET too", true, dedu::exact::GenErr{}, true},
+        {"everything genErr, the GET sent nothing (a one-arc start)", true, dedu::exact::Absent{false}, true},
+        {"something answered: noSuchObject to the GET", true, dedu::exact::Absent{}, false},
+        {"something answered: a value to the GET", true, present, false},
+        {"something answered in the walk, genErr to the GET", false, dedu::exact::GenErr{}, false},
+        {"something answered in the walk, nothing sent", false, dedu::exact::Absent{false}, false},
+    };
+    for (const auto& c : cases) {
+        dedu::WalkSummary walk;
+        walk.nothing_answered = c.walk_nothing_answered;
+        EXPECT_EQ(dedu::heard_only_gen_err(walk, c.start), c.only_gen_err) << c.name;
+    }
 }
 
 TEST(WalkerTexts, Warnings) {
