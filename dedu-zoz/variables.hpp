@@ -61,36 +61,44 @@ public:
     std::optional<Item> remove(const Key& key) {
         auto found = slots_.find(key);
         if (found == slots_.end()) return std::nullopt;
-        std::optional<Item> earlier = std::move(entries_[found->second]);
-        entries_[found->second].reset();
+        const std::size_t slot = found->second;
         slots_.erase(found);
-        return earlier;
+        held_[slot] = false;
+        return std::optional<Item>(std::move(entries_[slot]));
     }
     // The slot that the next append takes, so texts can be tied to it first.
     std::size_t next_slot() const { return entries_.size(); }
     // Appends the entry of a key that has none in the list now.
     void append(Key key, Item item) {
         slots_.insert_or_assign(std::move(key), entries_.size());
-        entries_.emplace_back(std::move(item));
+        entries_.push_back(std::move(item));
+        held_.push_back(true);
     }
     bool contains(const Key& key) const { return slots_.contains(key); }
-    bool holds(std::size_t slot) const { return slot < entries_.size() && entries_[slot].has_value(); }
+    bool holds(std::size_t slot) const { return slot < held_.size() && held_[slot]; }
     // An entry still in the list (holds(slot)).
-    const Item& at(std::size_t slot) const { return *entries_[slot]; }
+    const Item& at(std::size_t slot) const { return entries_[slot]; }
     std::size_t size() const { return slots_.size(); }
-    // Every entry still in the list, in list order; the list is empty afterwards.
+    // Every entry still in the list, in list order, closed up in place; the
+    // list is empty afterwards.
     std::vector<Item> take() {
-        std::vector<Item> out;
-        out.reserve(slots_.size());
-        for (std::optional<Item>& entry : entries_)
-            if (entry) out.push_back(std::move(*entry));
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            if (!held_[k]) continue;
+            if (kept != k) entries_[kept] = std::move(entries_[k]);
+            ++kept;
+        }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+        std::vector<Item> out = std::move(entries_);
         entries_.clear();
+        held_.clear();
         slots_.clear();
         return out;
     }
 
 private:
-    std::vector<std::optional<Item>> entries_;
+    std::vector<Item> entries_;  // a removed one stays, moved from, until take()
+    std::vector<bool> held_;
     std::unordered_map<Key, std::size_t, Hash> slots_;
 };
 
