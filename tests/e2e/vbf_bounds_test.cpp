@@ -118,6 +118,8 @@ TEST_P(VbfBounds, EveryInputEndsInAnErrorOrIsSent) {
             c.way == Way::Path ? e2e::run_program(program, args) : e2e::run_in_script(fill(c.script), program, args);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.out, "");
+        // A trap gets no answer: the agent may log it after the program has ended.
+        if (c.sent) (*agent)->wait_for_requests(before + 1);
         const auto requests = e2e::request_lines((*agent)->requests());
         if (c.sent) {
             EXPECT_EQ(r.exit_status, 0) << r.err;
