@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 
+#include "dedu-zoz/mibs_detail.hpp"
 #include "sys/sys.hpp"
 #include "sys/unicode.hpp"
 
@@ -12,8 +13,8 @@ namespace dedu {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> keywords = {"int",   "uint",  "str",   "hex",   "oid",
-                                                       "ip",    "ticks", "cnt32", "cnt64", "bits"};
+constexpr std::array<std::string_view, 10> keywords = {"int", "uint",  "str",   "hex",   "oid",
+                                                       "ip",  "ticks", "cnt32", "cnt64", "bits"};
 
 constexpr std::string_view not_text = "it is not UTF-8 or UTF-16 text";
 
@@ -53,13 +54,13 @@ std::expected<std::string, std::string_view> unquote(std::string_view value) {
         }
         char next = i + 1 < value.size() ? value[i + 1] : '\0';
         switch (next) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case 'n': out.push_back('\n'); break;
-            case 't': out.push_back('\t'); break;
-            default:
-                // also a backslash at the very end
-                return std::unexpected("a quoted value may only use \\\", \\\\, \\n and \\t");
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case 'n': out.push_back('\n'); break;
+        case 't': out.push_back('\t'); break;
+        default:
+            // also a backslash at the very end
+            return std::unexpected("a quoted value may only use \\\", \\\\, \\n and \\t");
         }
         ++i;
     }
@@ -118,8 +119,7 @@ std::string varbind_source_text(const VarbindSource& source) {
 std::expected<VarbindLine, std::string> parse_varbind_line(std::string_view line, VarbindSource source) {
     std::size_t equals = find_unquoted(line, '=', false);
     if (equals == std::string_view::npos) {
-        return std::unexpected(
-            fmt::format("'{}' has no '=': write OID=value, or OID:type=value with a type", line));
+        return std::unexpected(fmt::format("'{}' has no '=': write OID=value, or OID:type=value with a type", line));
     }
     std::string_view left = line.substr(0, equals);
     std::string_view right = line.substr(equals + 1);
@@ -144,11 +144,12 @@ std::expected<VarbindLine, std::string> parse_varbind_line(std::string_view line
     return VarbindLine{std::string(oid), std::move(value), std::move(source), type};
 }
 
-std::expected<std::string, std::string> decode_text(std::string_view bytes) {
-    if (bytes.starts_with("\xFF\xFE")) return decode_utf16(bytes.substr(2), true);
-    if (bytes.starts_with("\xFE\xFF")) return decode_utf16(bytes.substr(2), false);
-    if (!sys::valid_utf8(bytes)) return std::unexpected(std::string(not_text));
-    return std::string(bytes);
+std::expected<std::string, std::string> decode_text(std::string bytes) {
+    std::string_view view = bytes;
+    if (view.starts_with("\xFF\xFE")) return decode_utf16(view.substr(2), true);
+    if (view.starts_with("\xFE\xFF")) return decode_utf16(view.substr(2), false);
+    if (!sys::valid_utf8(view)) return std::unexpected(std::string(not_text));
+    return bytes;
 }
 
 std::expected<std::vector<VarbindLine>, std::string> read_varbind_file(std::span<const std::string> vb_texts,
@@ -157,9 +158,13 @@ std::expected<std::vector<VarbindLine>, std::string> read_varbind_file(std::span
     if (path) {
         bool from_stdin = *path == "-";
         std::string name = from_stdin ? std::string("standard input") : *path;
-        auto bytes = from_stdin ? sys::read_stdin() : sys::read_file(path_of(*path));
-        if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", name, bytes.error()));
-        auto text = decode_text(*bytes);
+        auto bytes = sys::read_bounded(from_stdin ? std::nullopt : std::optional(path_of(*path)), varbind_file_limit);
+        if (!bytes) {
+            const std::string why =
+                bytes.error().too_large ? detail::too_large_text(varbind_file_limit) : std::move(bytes.error().text);
+            return std::unexpected(fmt::format("cannot read {}: {}", name, why));
+        }
+        auto text = decode_text(std::move(*bytes));
         if (!text) return std::unexpected(fmt::format("cannot read {}: {}", name, text.error()));
 
         std::string_view rest = *text;
@@ -175,8 +180,8 @@ std::expected<std::vector<VarbindLine>, std::string> read_varbind_file(std::span
                 piece.remove_prefix(start);
                 auto line = parse_varbind_line(piece, VarbindSource{name, number});
                 if (!line) {
-                    return std::unexpected(fmt::format("{}: {}", varbind_source_text(VarbindSource{name, number}),
-                                                       line.error()));
+                    return std::unexpected(
+                        fmt::format("{}: {}", varbind_source_text(VarbindSource{name, number}), line.error()));
                 }
                 lines.push_back(std::move(*line));
             }

@@ -55,7 +55,15 @@ struct VarbindLine {
 std::expected<VarbindLine, std::string> parse_varbind_line(std::string_view line, VarbindSource source);
 
 // UTF-8, or UTF-16 behind its byte-order mark (FF FE or FE FF), to UTF-8.
-std::expected<std::string, std::string> decode_text(std::string_view bytes);
+// UTF-8 bytes come back as they are, without a copy.
+std::expected<std::string, std::string> decode_text(std::string bytes);
+
+// A -vbf file (or standard input) holding more is refused unread, or as soon
+// as reading passes it. A million lines of OID=value are about 40 MB, far
+// more than one message can carry (under 64 KB over UDP), so nothing usable
+// is refused, while a device, a runaway pipe or a wrong file costs a bounded
+// time and memory. The same bound as a catalog module file.
+inline constexpr std::size_t varbind_file_limit = std::size_t{64} << 20;
 
 // The file's lines (path "-" is standard input) in file order, then the -vb texts in order.
 std::expected<std::vector<VarbindLine>, std::string> read_varbind_file(std::span<const std::string> vb_texts,

@@ -41,6 +41,16 @@ std::string source_label(const std::optional<VarbindSource>& source) {
     return varbind_source_text(*source);
 }
 
+std::size_t ArcsHash::operator()(const std::vector<std::uint32_t>& arcs) const noexcept {
+    // FNV-1a with a whole arc at a time, its high bits folded in at the end.
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint32_t arc : arcs) {
+        h ^= arc;
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
 std::string with_source(const std::optional<VarbindSource>& source, std::string_view message) {
     if (!source || !source->file) return std::string(message);
     return fmt::format("{}: {}", varbind_source_text(*source), message);

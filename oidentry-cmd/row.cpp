@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -20,9 +21,7 @@ namespace oidentry {
 
 namespace {
 
-std::string table_name(const dedu::TableRef& table) {
-    return dedu::table_qualified_name(*table.module, table.table);
-}
+std::string table_name(const dedu::TableRef& table) { return dedu::table_qualified_name(*table.module, table.table); }
 
 std::string join(const std::vector<std::string>& texts, std::string_view separator) {
     std::string out;
@@ -31,16 +30,6 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
         out += t;
     }
     return out;
-}
-
-// A text kept with the column it belongs to, so a repeat of that column can drop it.
-struct ColumnText {
-    std::optional<std::uint32_t> column;
-    std::string text;
-};
-
-void drop_column(std::vector<ColumnText>& texts, std::uint32_t column) {
-    std::erase_if(texts, [&](const ColumnText& t) { return t.column == column; });
 }
 
 snmp::VarBind row_status(const snmp::Oid& oid, std::int32_t value) {
@@ -63,19 +52,38 @@ std::string binding_text(const snmp::VarBind& vb, dedu::MibCatalog* catalog) {
     return fmt::format("{} = {}", name, rendered.value_text.line);
 }
 
+// The table's column names, looked up once for all the values of a row.
+class ColumnNames {
+public:
+    explicit ColumnNames(const dedu::TableRef* table) : table_(table) {
+        if (!table) return;
+        // The first column of a name is the one it names.
+        for (const dedu::ColumnInfo& column : dedu::table_columns(*table))
+            numbers_.try_emplace(column.name, column.number);
+    }
+
+    std::expected<std::uint32_t, std::string> number(std::string_view text) const {
+        if (auto number = dedu::parse_decimal_u32(text)) {
+            if (*number == 0) return std::unexpected(std::string("column 0 does not exist; columns start at 1"));
+            return *number;
+        }
+        if (!table_)
+            return std::unexpected(
+                fmt::format("'{}' is not a column number; column names need the table in the MIB catalog (-m)", text));
+        auto found = numbers_.find(std::string(text));
+        if (found != numbers_.end()) return found->second;
+        return std::unexpected(fmt::format("{} has no column {}", table_name(*table_), text));
+    }
+
+private:
+    const dedu::TableRef* table_ = nullptr;
+    std::unordered_map<std::string, std::uint32_t> numbers_;
+};
+
 }  // namespace
 
 std::expected<std::uint32_t, std::string> column_number(std::string_view text, const dedu::TableRef* table) {
-    if (auto number = dedu::parse_decimal_u32(text)) {
-        if (*number == 0) return std::unexpected(std::string("column 0 does not exist; columns start at 1"));
-        return *number;
-    }
-    if (!table)
-        return std::unexpected(fmt::format(
-            "'{}' is not a column number; column names need the table in the MIB catalog (-m)", text));
-    for (const dedu::ColumnInfo& column : dedu::table_columns(*table))
-        if (column.name == text) return column.number;
-    return std::unexpected(fmt::format("{} has no column {}", table_name(*table), text));
+    return ColumnNames(table).number(text);
 }
 
 std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const std::string> texts,
@@ -126,8 +134,7 @@ std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const
     return arcs;
 }
 
-snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index,
-                     std::uint32_t column) {
+snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index, std::uint32_t column) {
     snmp::Oid oid(entry.begin(), entry.end());
     oid.push_back(column);
     oid.insert(oid.end(), index.begin(), index.end());
@@ -164,30 +171,23 @@ std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* c
     if (!entries) return std::unexpected(std::move(entries.error()));
 
     const dedu::BuildRules rules{.program = program, .check_access = true};
-    std::vector<ColumnValue> given;
-    std::vector<ColumnText> warnings;
-    std::vector<ColumnText> problems;
+    const ColumnNames names(target.table);
+    dedu::LastOccurrenceList<std::uint32_t, ColumnValue> given;
+    dedu::TiedTexts warnings;
+    dedu::TiedTexts problems;
     for (dedu::GivenVariable& entry : *entries) {
-        auto fail = [&](std::string_view message) {
-            return std::unexpected(dedu::with_source(entry.source, message));
-        };
-        auto column = column_number(entry.oid_text, target.table);
+        auto fail = [&](std::string_view message) { return std::unexpected(dedu::with_source(entry.source, message)); };
+        auto column = names.number(entry.oid_text);
         if (!column) return fail(column.error());
         if (*column == target.row_status_column)
             return fail(fmt::format("column {} is the RowStatus column, which oidentry sets itself", entry.oid_text));
 
-        auto earlier =
-            std::find_if(given.begin(), given.end(), [&](const ColumnValue& v) { return v.column == *column; });
-        if (earlier != given.end()) {
-            const std::string earlier_label = dedu::varbind_source_text(earlier->source);
-            given.erase(earlier);
-            drop_column(warnings, *column);
-            drop_column(problems, *column);
-            warnings.push_back(ColumnText{std::nullopt,
-                                          fmt::format("column {} is given twice ({} and {}); the second value is sent",
-                                                      entry.oid_text, earlier_label,
-                                                      dedu::source_label(entry.source))});
+        if (auto earlier = given.remove(*column)) {
+            warnings.add(std::nullopt,
+                         fmt::format("column {} is given twice ({} and {}); the second value is sent", entry.oid_text,
+                                     dedu::varbind_source_text(earlier->source), dedu::source_label(entry.source)));
         }
+        const std::size_t slot = given.next_slot();
 
         snmp::Value value;
         if (!catalog) {
@@ -204,45 +204,41 @@ std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* c
                     "(--strict)",
                     entry.oid_text));
             value = std::move(built->value);
-            for (std::string& w : built->warnings) warnings.push_back(ColumnText{*column, std::move(w)});
-            for (std::string& p : built->problems) problems.push_back(ColumnText{*column, std::move(p)});
+            for (std::string& w : built->warnings) warnings.add(slot, std::move(w));
+            for (std::string& p : built->problems) problems.add(slot, std::move(p));
         }
         if (std::holds_alternative<snmp::Counter64>(value) && cli.snmp_version == dedu::SnmpVersion::V1)
             return fail("Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent");
-        given.push_back(ColumnValue{*column, std::move(value), entry.source.value_or(dedu::VarbindSource{})});
+        given.append(*column, ColumnValue{*column, std::move(value), entry.source.value_or(dedu::VarbindSource{})});
     }
 
-    for (ColumnText& w : warnings) plan.warnings.push_back(std::move(w.text));
+    for (auto& w : warnings.take(given)) plan.warnings.push_back(std::move(w.text));
 
+    std::vector<std::string> problem_texts;
+    for (auto& p : problems.take(given)) problem_texts.push_back(std::move(p.text));
     if (target.table) {
         const std::vector<std::string> index_names = dedu::index_names(*target.table);
         for (const dedu::ColumnInfo& column : dedu::table_columns(*target.table)) {
             if (!column.access || *column.access != "read-create") continue;
             if (column.number == target.row_status_column) continue;
-            if (std::any_of(given.begin(), given.end(),
-                            [&](const ColumnValue& v) { return v.column == column.number; }))
-                continue;
+            if (given.contains(column.number)) continue;
             if (std::find(index_names.begin(), index_names.end(), column.name) != index_names.end()) continue;
             if (column.defval) {
                 plan.not_given.push_back(fmt::format("{} (DEFVAL {})", column.name, *column.defval));
             } else {
                 plan.not_given.push_back(fmt::format("{} (no DEFVAL)", column.name));
-                problems.push_back(ColumnText{std::nullopt,
-                                              fmt::format("{}::{} is not given and has no DEFVAL; the agent may "
-                                                          "refuse the row",
-                                                          target.table->module->name, column.name)});
+                problem_texts.push_back(
+                    fmt::format("{}::{} is not given and has no DEFVAL; the agent may refuse the row",
+                                target.table->module->name, column.name));
             }
         }
     }
 
-    if (cli.strict && !problems.empty()) {
-        std::vector<std::string> texts;
-        for (const ColumnText& p : problems) texts.push_back(p.text);
-        return std::unexpected(fmt::format("{}; nothing sent (--strict)", join(texts, "; ")));
-    }
-    for (ColumnText& p : problems) plan.warnings.push_back(std::move(p.text));
+    if (cli.strict && !problem_texts.empty())
+        return std::unexpected(fmt::format("{}; nothing sent (--strict)", join(problem_texts, "; ")));
+    for (std::string& p : problem_texts) plan.warnings.push_back(std::move(p));
 
-    const std::vector<snmp::VarBind> values = value_varbinds(std::move(given), target.entry, target.index);
+    const std::vector<snmp::VarBind> values = value_varbinds(given.take(), target.entry, target.index);
     if (cli.wait) {
         plan.sets.push_back({row_status(plan.row_status_oid, row_create_and_wait)});
         plan.sets.push_back(collect_chain(values, row_status(plan.row_status_oid, row_active)));

@@ -83,21 +83,32 @@ std::string incomplete_table_text(std::uint64_t skips) {
     return fmt::format("the table is incomplete: the agent returned genErr in {} places", skips);
 }
 
-TableLines::TableLines(std::span<const std::string> headings, std::span<const std::string_view> cells, bool csv,
+TableLines::TableLines(std::span<const std::string> headings, std::size_t rows, RowCells row_cells, bool csv,
                        bool quiet, bool heading_when_empty)
-    : headings_(headings), cells_(cells), csv_(csv) {
+    : headings_(headings), row_cells_(std::move(row_cells)), csv_(csv) {
     const std::size_t columns = headings.size();
-    rows_ = columns == 0 ? 0 : cells.size() / columns;
+    rows_ = columns == 0 ? 0 : rows;
     if (rows_ == 0 && !heading_when_empty) return;
     if (!quiet) heading_lines_ = csv ? 1 : 2;
     if (csv) return;
     widths_.assign(columns, 0);
     if (!quiet)
         for (std::size_t k = 0; k < columns; ++k) widths_[k] = char_count(headings[k]);
-    for (std::size_t r = 0; r < rows_; ++r)
-        for (std::size_t k = 0; k < columns; ++k)
-            widths_[k] = std::max(widths_[k], char_count(cells[r * columns + k]));
+    for (std::size_t r = 0; r < rows_; ++r) {
+        row_cells_(r, row_);
+        for (std::size_t k = 0; k < columns; ++k) widths_[k] = std::max(widths_[k], char_count(row_[k]));
+    }
 }
+
+TableLines::TableLines(std::span<const std::string> headings, std::span<const std::string_view> cells, bool csv,
+                       bool quiet, bool heading_when_empty)
+    : TableLines(
+          headings, headings.empty() ? 0 : cells.size() / headings.size(),
+          [cells, columns = headings.size()](std::size_t row, std::vector<std::string_view>& out) {
+              const auto from = cells.subspan(row * columns, columns);
+              out.assign(from.begin(), from.end());
+          },
+          csv, quiet, heading_when_empty) {}
 
 void TableLines::line(std::size_t n, std::string& out) const {
     out.clear();
@@ -116,9 +127,9 @@ void TableLines::line(std::size_t n, std::string& out) const {
         append_grid_line(out, widths_, texts);
         return;
     }
-    const auto row = cells_.subspan((n - heading_lines_) * columns, columns);
-    if (csv_) append_csv_line(out, row);
-    else append_grid_line(out, widths_, row);
+    row_cells_(n - heading_lines_, row_);
+    if (csv_) append_csv_line(out, row_);
+    else append_grid_line(out, widths_, row_);
 }
 
 std::vector<std::string> table_lines(std::span<const std::string> headings, std::span<const std::string_view> cells,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,12 +30,19 @@ void append_csv_line(std::string& out, std::span<const std::string_view> cells);
 // The error of a table printed with `skips` (at least 1) genErr places left out.
 std::string incomplete_table_text(std::uint64_t skips);
 
+// Writes the cells of row `row` in place of the buffer's: one per heading, in
+// their final form (escaped for the grid).
+using RowCells = std::function<void(std::size_t row, std::vector<std::string_view>& cells)>;
+
 // Every line of a table, made one at a time so that no line is held longer
-// than its writing. The row cells are in their final form (escaped for the grid).
+// than its writing. The cells are asked for row by row, so a sparse table
+// is never held as rows x columns.
 class TableLines {
 public:
-    // `cells` holds headings.size() cells per row, row after row. An empty
-    // table has no lines at all unless `heading_when_empty`.
+    // An empty table (no rows) has no lines at all unless `heading_when_empty`.
+    TableLines(std::span<const std::string> headings, std::size_t rows, RowCells row_cells, bool csv, bool quiet,
+               bool heading_when_empty);
+    // `cells` holds headings.size() cells per row, row after row.
     TableLines(std::span<const std::string> headings, std::span<const std::string_view> cells, bool csv, bool quiet,
                bool heading_when_empty);
 
@@ -45,11 +53,12 @@ public:
 
 private:
     std::span<const std::string> headings_;
-    std::span<const std::string_view> cells_;
+    RowCells row_cells_;
     bool csv_ = false;
     std::size_t rows_ = 0;
     std::size_t heading_lines_ = 0;
-    std::vector<std::size_t> widths_;  // grid only
+    std::vector<std::size_t> widths_;            // grid only
+    mutable std::vector<std::string_view> row_;  // the row being made
 };
 
 // All lines at once, for callers that need them together.

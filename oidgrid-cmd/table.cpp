@@ -1,5 +1,6 @@
 #include "oidgrid-cmd/table.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -72,36 +73,38 @@ WriteOutcome print_table(const TableStore& store, const dedu::TableRef* table, d
         }
     }
 
-    std::vector<std::string_view> cells;
-    cells.reserve(store.row_count() * headings.size());
+    // A row's cells are made when its line is: only the cells received are
+    // held, never rows x columns. Both the row's cells and the shown columns
+    // ascend by number.
     const std::string_view index_view(index_text);
-    for (std::size_t r = 0; r < store.row_count(); ++r) {
+    const std::vector<ShownColumn>& shown = shape.shown;
+    auto row_cells = [&](std::size_t r, std::vector<std::string_view>& cells) {
+        cells.assign(index_count + shown.size(), std::string_view());
         for (std::size_t k = 0; k < index_count; ++k) {
             const TextAt& at = index_at[r * index_count + k];
-            cells.push_back(index_view.substr(at.at, at.size));
+            cells[k] = index_view.substr(at.at, at.size);
         }
-        // Both the row's cells and the shown columns ascend by number.
         const TableStore::CellRange range = store.cell_range(r);
-        std::size_t position = range.begin;
-        for (const ShownColumn& column : shape.shown) {
-            while (position < range.end && store.cell(position).column < column.number) ++position;
-            if (position < range.end && store.cell(position).column == column.number)
-                cells.push_back(store.cell(position).text);
-            else
-                cells.push_back(std::string_view());
+        auto column = shown.begin();
+        for (std::size_t position = range.begin; position < range.end; ++position) {
+            const TableStore::Cell cell = store.cell(position);
+            column =
+                std::partition_point(column, shown.end(), [&](const ShownColumn& c) { return c.number < cell.column; });
+            if (column == shown.end()) break;
+            if (column->number == cell.column)
+                cells[index_count + static_cast<std::size_t>(column - shown.begin())] = cell.text;
         }
-    }
+    };
 
     if (splitter.does_not_fit() && table)
-        dedu::warning_line(program,
-                           index_does_not_fit_text(dedu::table_qualified_name(*table->module, table->table)));
-    const TableLines lines(headings, cells, csv, quiet, table != nullptr);
+        dedu::warning_line(program, index_does_not_fit_text(dedu::table_qualified_name(*table->module, table->table)));
+    const TableLines lines(headings, store.row_count(), row_cells, csv, quiet, table != nullptr);
     if (catalog) dedu::print_warnings(program, catalog);
     return write_lines(lines, out);
 }
 
-std::expected<void, std::string> table_outcome(const WriteOutcome& written, const WalkResult& walk,
-                                               bool no_column, std::span<const std::uint32_t> walked_oid) {
+std::expected<void, std::string> table_outcome(const WriteOutcome& written, const WalkResult& walk, bool no_column,
+                                               std::span<const std::uint32_t> walked_oid) {
     if (written.kind == WriteOutcome::Kind::ReaderGone) return {};
     if (walk.error) return std::unexpected(*walk.error);
     if (written.kind == WriteOutcome::Kind::Failed) return std::unexpected(written.error);

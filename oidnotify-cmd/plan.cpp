@@ -1,7 +1,7 @@
 #include "oidnotify-cmd/plan.hpp"
 
-#include "oidnotify-cmd/checks.hpp"
 #include "dedu-zoz/oid_argument.hpp"
+#include "oidnotify-cmd/checks.hpp"
 #include "oidnotify-cmd/variables.hpp"
 #include "sys/unicode.hpp"
 
@@ -52,7 +52,7 @@ std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::Mi
 
     auto collected = collect_variables(cli, catalog);
     if (!collected) return std::unexpected(std::move(collected.error()));
-    for (auto& note : collected->notes) plan.warnings.push_back(std::move(note.second));
+    for (auto& note : collected->notes) plan.warnings.push_back(std::move(note));
     plan.varbinds.reserve(collected->variables.size());
     for (auto& v : collected->variables) plan.varbinds.push_back({std::move(v.oid), std::move(v.value)});
 

@@ -1,13 +1,11 @@
 #include "oidnotify-cmd/variables.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "dedu-zoz/encode.hpp"
+#include "dedu-zoz/oid_argument.hpp"
 #include "dedu-zoz/rows.hpp"
 #include "dedu-zoz/variables.hpp"
-#include "dedu-zoz/oid_argument.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
 
@@ -114,20 +112,18 @@ std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli,
     }
 
     const bool mib_given = cli.mib.has_value();
-    CollectedVariables out;
+    dedu::LastOccurrenceList<snmp::Oid, TypedVariable, dedu::ArcsHash> kept;
+    dedu::TiedTexts notes;
     for (auto& v : given) {
         auto oid = dedu::resolve_oid_argument(v.oid_text, mib_given, catalog);
         if (!oid) return std::unexpected(prefix_origin(v.origin, oid.error()));
 
-        auto earlier = std::find_if(out.variables.begin(), out.variables.end(),
-                                    [&](const TypedVariable& t) { return t.oid == *oid; });
-        if (earlier != out.variables.end()) {
-            std::string note = fmt::format(".{} is given twice ({} and {}); the second value is sent",
-                                           snmp::dotted(*oid), origin_text(earlier->origin), origin_text(v.origin));
-            out.variables.erase(earlier);
-            std::erase_if(out.notes, [&](const auto& n) { return n.first && *n.first == *oid; });
-            out.notes.emplace_back(std::nullopt, std::move(note));
+        if (auto earlier = kept.remove(*oid)) {
+            notes.add(std::nullopt,
+                      fmt::format(".{} is given twice ({} and {}); the second value is sent", snmp::dotted(*oid),
+                                  origin_text(earlier->origin), origin_text(v.origin)));
         }
+        const std::size_t slot = kept.next_slot();
 
         snmp::Value value;
         if (!catalog) {
@@ -144,8 +140,8 @@ std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli,
                     v.origin, fmt::format("no MIB definition for .{}, so the value cannot be checked; nothing sent "
                                           "(--strict)",
                                           snmp::dotted(*oid))));
-            for (auto& w : built->warnings) out.notes.emplace_back(*oid, std::move(w));
-            for (auto& p : built->problems) out.notes.emplace_back(*oid, std::move(p));
+            for (auto& w : built->warnings) notes.add(slot, std::move(w));
+            for (auto& p : built->problems) notes.add(slot, std::move(p));
             value = std::move(built->value);
         }
 
@@ -153,8 +149,12 @@ std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli,
             return std::unexpected(
                 prefix_origin(v.origin, "Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent"));
 
-        out.variables.push_back({std::move(*oid), std::move(value), std::move(v.origin)});
+        snmp::Oid key = *oid;
+        kept.append(std::move(key), {std::move(*oid), std::move(value), std::move(v.origin)});
     }
+    CollectedVariables out;
+    for (auto& note : notes.take(kept)) out.notes.push_back(std::move(note.text));
+    out.variables = kept.take();
     return out;
 }
 

@@ -39,18 +39,14 @@ struct TypedVariable {
     VariableOrigin origin;
 };
 
-// Each note belongs to a variable's OID, or to none.
-using Notes = std::vector<std::pair<std::optional<snmp::Oid>, std::string>>;
-
 struct CollectedVariables {
     std::vector<TypedVariable> variables;
-    Notes notes;
+    std::vector<std::string> notes;  // of the variables kept, and the repeats
 };
 
 std::vector<std::string> split_list(const Cli& cli, std::string_view text);
 
-std::expected<std::vector<NotificationVariable>, std::string> list_variables(const Cli& cli,
-                                                                             std::string_view var_oids);
+std::expected<std::vector<NotificationVariable>, std::string> list_variables(const Cli& cli, std::string_view var_oids);
 
 std::string origin_text(const VariableOrigin& origin);
 

@@ -1,7 +1,5 @@
 #include "oidpoke-cmd/variables.hpp"
 
-#include <algorithm>
-#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,14 +13,6 @@
 #include "sys/unicode.hpp"
 
 namespace oidpoke {
-
-namespace {
-
-void drop_tied(std::vector<TiedText>& texts, const snmp::Oid& oid) {
-    std::erase_if(texts, [&](const TiedText& t) { return t.oid && *t.oid == oid; });
-}
-
-}  // namespace
 
 std::expected<std::vector<dedu::GivenVariable>, std::string> gather(const Cli& cli) {
     if (cli.oid && cli.value) {
@@ -42,30 +32,23 @@ std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVari
                                                      dedu::MibCatalog* catalog) {
     const bool mib_given = cli.mib.has_value();
     const dedu::BuildRules rules{.program = program, .check_access = true, .type_problem_names_snmp_type = true};
-    Variables out;
-    std::set<snmp::Oid> accepted;  // so that a long list is not searched once per variable
+    dedu::LastOccurrenceList<snmp::Oid, SetVariable, dedu::ArcsHash> list;
+    dedu::TiedTexts warnings;
+    dedu::TiedTexts problems;
     for (dedu::GivenVariable& g : given) {
         auto fail = [&](std::string_view message) { return std::unexpected(dedu::with_source(g.source, message)); };
 
         auto oid = dedu::resolve_oid_argument(g.oid_text, mib_given, catalog);
         if (!oid) return fail(oid.error());
 
-        if (!accepted.insert(*oid).second) {
-            auto earlier =
-                std::find_if(out.list.begin(), out.list.end(), [&](const SetVariable& v) { return v.oid == *oid; });
-            const std::string earlier_label = dedu::source_label(earlier->source);
-            out.list.erase(earlier);
-            drop_tied(out.value_warnings, *oid);
-            drop_tied(out.value_problems, *oid);
-            out.value_warnings.push_back(TiedText{std::nullopt,
-                                                  fmt::format("{} is given twice ({} and {}); the second value is sent",
-                                                              dedu::oid_text(*oid), earlier_label,
-                                                              dedu::source_label(g.source))});
+        if (auto earlier = list.remove(*oid)) {
+            warnings.add(std::nullopt,
+                         fmt::format("{} is given twice ({} and {}); the second value is sent", dedu::oid_text(*oid),
+                                     dedu::source_label(earlier->source), dedu::source_label(g.source)));
         }
+        const std::size_t slot = list.next_slot();
 
         snmp::Value value;
-        std::vector<std::string> warnings;
-        std::vector<std::string> problems;
         if (!catalog) {
             if (cli.strict)
                 return std::unexpected(
@@ -81,17 +64,29 @@ std::expected<Variables, std::string> type_variables(std::vector<dedu::GivenVari
                     fmt::format("no MIB definition for {}, so the value cannot be checked; nothing sent (--strict)",
                                 dedu::oid_text(*oid)));
             value = std::move(built->value);
-            warnings = std::move(built->warnings);
-            problems = std::move(built->problems);
+            for (std::string& w : built->warnings) warnings.add(slot, std::move(w));
+            for (std::string& p : built->problems) problems.add(slot, std::move(p));
         }
 
         if (std::holds_alternative<snmp::Counter64>(value) && cli.snmp_version == dedu::SnmpVersion::V1)
             return fail("Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent");
 
-        for (std::string& w : warnings) out.value_warnings.push_back(TiedText{*oid, std::move(w)});
-        for (std::string& p : problems) out.value_problems.push_back(TiedText{*oid, std::move(p)});
-        out.list.push_back(SetVariable{std::move(*oid), std::move(value), std::move(g.source)});
+        snmp::Oid key = *oid;
+        list.append(std::move(key), SetVariable{std::move(*oid), std::move(value), std::move(g.source)});
     }
+
+    Variables out;
+    auto tie = [&](std::vector<dedu::TiedTexts::Text> texts, std::vector<TiedText>& to) {
+        to.reserve(texts.size());
+        for (auto& t : texts) {
+            std::optional<snmp::Oid> oid;
+            if (t.slot) oid = list.at(*t.slot).oid;
+            to.push_back(TiedText{std::move(oid), std::move(t.text)});
+        }
+    };
+    tie(warnings.take(list), out.value_warnings);
+    tie(problems.take(list), out.value_problems);
+    out.list = list.take();
 
     if (cli.strict && !out.value_problems.empty()) {
         std::string joined;

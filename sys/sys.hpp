@@ -116,4 +116,12 @@ std::expected<std::string, ReadFileError> read_regular_file(const std::filesyste
 // Reads standard input to its end (text typed at a Windows console as UTF-8).
 std::expected<std::string, std::string> read_stdin();
 
+// Reads at most max_bytes of a file, a pipe, a FIFO or a device (read_file's
+// opening and errors), or of standard input when there is no path. A regular
+// file is refused by its size before it is read; anything else is read until
+// it ends or passes the bound, so an endless device such as /dev/zero ends at
+// once. A FIFO that no one opens for writing waits, as any reader of it does.
+std::expected<std::string, ReadFileError> read_bounded(const std::optional<std::filesystem::path>& path,
+                                                       std::uintmax_t max_bytes);
+
 }  // namespace sys

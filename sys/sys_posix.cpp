@@ -126,21 +126,35 @@ std::optional<std::array<std::uint8_t, 4>> udp_local_ipv4(const std::array<std::
     return result;
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::unexpected(std::string(std::strerror(errno)));
-    std::string data;
+namespace {
+
+// Appends what the descriptor holds up to its end, refusing as soon as more
+// than max_bytes would be held.
+std::expected<void, ReadFileError> read_to_end(int fd, std::uintmax_t max_bytes, std::string& data) {
     char buf[65536];
     for (;;) {
-        std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        data.append(buf, n);
-        if (n < sizeof buf) break;
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(ReadFileError{false, std::strerror(errno)});
+        }
+        if (n == 0) return {};
+        if (static_cast<std::uintmax_t>(n) > max_bytes - data.size()) return std::unexpected(ReadFileError{true, {}});
+        data.append(buf, static_cast<std::size_t>(n));
     }
-    bool failed = std::ferror(f) != 0;
-    int saved = errno;
-    std::fclose(f);
-    if (failed) return std::unexpected(std::string(std::strerror(saved)));
-    return data;
+}
+
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
+
+}  // namespace
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+    auto data = read_bounded(path, UINTMAX_MAX);
+    if (!data) return std::unexpected(std::move(data.error().text));
+    return std::move(*data);
 }
 
 std::expected<std::string, ReadFileError> read_regular_file(const std::filesystem::path& path,
@@ -158,10 +172,7 @@ std::expected<std::string, ReadFileError> read_regular_file(const std::filesyste
     do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(ReadFileError{false, std::strerror(errno)});
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    Closer closer{fd};
     // The name may have been replaced between the two looks.
     if (::fstat(fd, &st) != 0) return std::unexpected(ReadFileError{false, std::strerror(errno)});
     if (auto problem = kind_problem(st)) return std::unexpected(std::move(*problem));
@@ -169,32 +180,36 @@ std::expected<std::string, ReadFileError> read_regular_file(const std::filesyste
         return std::unexpected(ReadFileError{true, {}});
     std::string data;
     data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(ReadFileError{false, std::strerror(errno)});
-        }
-        if (n == 0) break;
-        if (static_cast<std::uintmax_t>(n) > max_bytes - data.size()) return std::unexpected(ReadFileError{true, {}});
-        data.append(buf, static_cast<std::size_t>(n));
-    }
+    if (auto read = read_to_end(fd, max_bytes, data); !read) return std::unexpected(std::move(read.error()));
     return data;
 }
 
 std::expected<std::string, std::string> read_stdin() {
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(0, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(std::string(std::strerror(errno)));
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
+    auto data = read_bounded(std::nullopt, UINTMAX_MAX);
+    if (!data) return std::unexpected(std::move(data.error().text));
+    return std::move(*data);
+}
+
+std::expected<std::string, ReadFileError> read_bounded(const std::optional<std::filesystem::path>& path,
+                                                       std::uintmax_t max_bytes) {
+    int fd = 0;
+    std::optional<Closer> closer;
+    if (path) {
+        do fd = ::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) return std::unexpected(ReadFileError{false, std::strerror(errno)});
+        closer.emplace(fd);
     }
+    std::string data;
+    // A regular file tells its size: a sparse or huge one is refused unread.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        const std::uintmax_t left = st.st_size > at && at >= 0 ? static_cast<std::uintmax_t>(st.st_size - at) : 0;
+        if (left > max_bytes) return std::unexpected(ReadFileError{true, {}});
+        data.reserve(static_cast<std::size_t>(left));
+    }
+    if (auto read = read_to_end(fd, max_bytes, data); !read) return std::unexpected(std::move(read.error()));
     return data;
 }
 

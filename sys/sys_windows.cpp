@@ -12,10 +12,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// The order matters: winsock2.h before windows.h, and bcrypt.h needs windows.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <bcrypt.h>
+// clang-format on
 
 #include "sys/unicode.hpp"
 
@@ -241,35 +244,69 @@ std::optional<std::array<std::uint8_t, 4>> udp_local_ipv4(const std::array<std::
     return result;
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::unexpected(error_text(GetLastError()));
-    std::string data;
+namespace {
+
+// Appends what the handle holds up to its end (for a pipe: until its writer
+// closes it), refusing as soon as more than max_bytes would be held.
+std::expected<void, ReadFileError> read_to_end(HANDLE h, std::uintmax_t max_bytes, std::string& data) {
     char buf[65536];
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
             DWORD code = GetLastError();
-            CloseHandle(h);
-            return std::unexpected(error_text(code));
+            if (code == ERROR_BROKEN_PIPE) return {};
+            return std::unexpected(ReadFileError{false, error_text(code)});
         }
-        if (n == 0) break;
+        if (n == 0) return {};
+        if (n > max_bytes - data.size()) return std::unexpected(ReadFileError{true, {}});
         data.append(buf, n);
     }
-    CloseHandle(h);
-    return data;
+}
+
+HANDLE open_for_reading(const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+};
+
+// Typed text comes as UTF-16; Ctrl+Z at the start of a line ends it.
+std::expected<std::string, ReadFileError> read_console(HANDLE h, std::uintmax_t max_bytes) {
+    std::wstring typed;
+    wchar_t buf[4096];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadConsoleW(h, buf, static_cast<DWORD>(std::size(buf)), &n, nullptr))
+            return std::unexpected(ReadFileError{false, error_text(GetLastError())});
+        if (n == 0) break;
+        std::wstring_view chunk(buf, n);
+        std::size_t stop = chunk.find(L'\x1A');
+        typed.append(chunk.substr(0, stop));
+        // Every UTF-16 unit makes at least one byte.
+        if (typed.size() > max_bytes) return std::unexpected(ReadFileError{true, {}});
+        if (stop != std::wstring_view::npos) break;
+    }
+    std::string text = utf8_from_wide(typed);
+    if (text.size() > max_bytes) return std::unexpected(ReadFileError{true, {}});
+    return text;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+    auto data = read_bounded(path, UINTMAX_MAX);
+    if (!data) return std::unexpected(std::move(data.error().text));
+    return std::move(*data);
 }
 
 std::expected<std::string, ReadFileError> read_regular_file(const std::filesystem::path& path,
                                                             std::uintmax_t max_bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = open_for_reading(path);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(ReadFileError{false, error_text(GetLastError())});
-    struct Closer {
-        HANDLE h;
-        ~Closer() { CloseHandle(h); }
-    } closer{h};
+    Closer closer{h};
     // A pipe or a device (CON, NUL, COM1) is not a file of the disk.
     if (GetFileType(h) != FILE_TYPE_DISK) return std::unexpected(ReadFileError{false, "not a regular file"});
     LARGE_INTEGER size{};
@@ -278,50 +315,38 @@ std::expected<std::string, ReadFileError> read_regular_file(const std::filesyste
         return std::unexpected(ReadFileError{true, {}});
     std::string data;
     data.reserve(static_cast<std::size_t>(size.QuadPart));
-    char buf[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr))
-            return std::unexpected(ReadFileError{false, error_text(GetLastError())});
-        if (n == 0) break;
-        if (n > max_bytes - data.size()) return std::unexpected(ReadFileError{true, {}});
-        data.append(buf, n);
-    }
+    if (auto read = read_to_end(h, max_bytes, data); !read) return std::unexpected(std::move(read.error()));
     return data;
 }
 
 std::expected<std::string, std::string> read_stdin() {
-    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-    if (!usable(h)) return std::string();
-    DWORD mode = 0;
-    if (GetConsoleMode(h, &mode)) {
-        // Typed text comes as UTF-16; Ctrl+Z at the start of a line ends it.
-        std::wstring typed;
-        wchar_t buf[4096];
-        for (;;) {
-            DWORD n = 0;
-            if (!ReadConsoleW(h, buf, static_cast<DWORD>(std::size(buf)), &n, nullptr))
-                return std::unexpected(error_text(GetLastError()));
-            if (n == 0) break;
-            std::wstring_view chunk(buf, n);
-            std::size_t stop = chunk.find(L'\x1A');
-            typed.append(chunk.substr(0, stop));
-            if (stop != std::wstring_view::npos) break;
-        }
-        return utf8_from_wide(typed);
+    auto data = read_bounded(std::nullopt, UINTMAX_MAX);
+    if (!data) return std::unexpected(std::move(data.error().text));
+    return std::move(*data);
+}
+
+std::expected<std::string, ReadFileError> read_bounded(const std::optional<std::filesystem::path>& path,
+                                                       std::uintmax_t max_bytes) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::optional<Closer> closer;
+    if (path) {
+        h = open_for_reading(*path);
+        if (h == INVALID_HANDLE_VALUE) return std::unexpected(ReadFileError{false, error_text(GetLastError())});
+        closer.emplace(h);
+    } else {
+        h = GetStdHandle(STD_INPUT_HANDLE);
+        if (!usable(h)) return std::string();
+        DWORD mode = 0;
+        if (GetConsoleMode(h, &mode)) return read_console(h, max_bytes);
     }
     std::string data;
-    char buf[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-            DWORD code = GetLastError();
-            if (code == ERROR_BROKEN_PIPE) break;  // the writer closed its end
-            return std::unexpected(error_text(code));
-        }
-        if (n == 0) break;
-        data.append(buf, n);
+    // A file of the disk tells its size: a huge one is refused unread.
+    LARGE_INTEGER size{};
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size) && size.QuadPart >= 0) {
+        if (static_cast<std::uintmax_t>(size.QuadPart) > max_bytes) return std::unexpected(ReadFileError{true, {}});
+        data.reserve(static_cast<std::size_t>(size.QuadPart));
     }
+    if (auto read = read_to_end(h, max_bytes, data); !read) return std::unexpected(std::move(read.error()));
     return data;
 }
 
