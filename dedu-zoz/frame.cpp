@@ -7,6 +7,7 @@
 namespace dedu {
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
+    sys::hold_standard_streams();
     sys::prepare_output();
     return sys::arguments(argc, argv);
 }

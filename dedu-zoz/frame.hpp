@@ -45,8 +45,11 @@
 namespace dedu {
 
 // The process's arguments, program path first (Windows: the wide command
-// line split by its rules). Also makes a write to a closed pipe an error
-// value instead of a signal that ends the process; call it first.
+// line split by its rules). Also keeps a standard stream that the program
+// was started without from being taken by a later open, so writing to it
+// fails, and makes a write to a closed pipe an error value instead of a
+// signal that ends the process; call it first, before anything opens a
+// descriptor.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
 // The colon rewrite with the program's table. On a problem the error line

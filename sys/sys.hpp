@@ -61,10 +61,20 @@ struct WriteFailure {
 // Writes the whole UTF-8 text at once, unbuffered, so a pipe sees each line
 // as it is written. A pipe or file gets the bytes unchanged; a Windows
 // console gets the text as UTF-16 (invalid sequences shown as U+FFFD) with
-// ANSI escape sequences turned on. A missing stream counts as written.
+// ANSI escape sequences turned on. A stream that was closed when the program
+// started fails, as any other write that does not go through.
 std::expected<void, WriteFailure> write(Stream stream, std::string_view text);
 inline std::expected<void, WriteFailure> out(std::string_view text) { return write(Stream::Out, text); }
 inline std::expected<void, WriteFailure> err(std::string_view text) { return write(Stream::Err, text); }
+
+// Keeps a stream that the program was started without closed for good:
+// POSIX gives each closed descriptor 0, 1 and 2 a placeholder on /dev/null
+// that no later open can take and that fails every write (standard output
+// and error) or read (standard input) with EBADF; Windows forgets a standard
+// handle that is not open in this process, so a later handle that happens to
+// get its value is never written to. Called first thing, before anything
+// opens a descriptor.
+void hold_standard_streams();
 
 // Makes a write to a closed pipe fail with a broken-pipe error instead of
 // ending the process (SIGPIPE ignored on POSIX; nothing to do on Windows).

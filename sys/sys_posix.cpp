@@ -51,13 +51,28 @@ std::expected<void, WriteFailure> write(Stream stream, std::string_view text) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EBADF) return {};  // no such stream: nobody to tell
             return std::unexpected(WriteFailure{errno == EPIPE, std::string(std::strerror(errno))});
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
     return {};
+}
+
+void hold_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The wrong direction on purpose: the stream stays as unusable as a
+        // closed one (EBADF), while the number is taken.
+        const int flags = (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY;
+        int placeholder = -1;
+        do placeholder = ::open("/dev/null", flags);
+        while (placeholder < 0 && errno == EINTR);
+        // Without /dev/null the stream stays closed: there is nowhere to say so.
+        if (placeholder < 0 || placeholder == fd) continue;
+        ::dup2(placeholder, fd);
+        ::close(placeholder);
+    }
 }
 
 void prepare_output() { std::signal(SIGPIPE, SIG_IGN); }

@@ -139,8 +139,10 @@ std::optional<std::string> env(const char* name) {
 }
 
 std::expected<void, WriteFailure> write(Stream stream, std::string_view text) {
+    if (text.empty()) return {};
     HANDLE h = handle_of(stream);
-    if (!usable(h) || text.empty()) return {};  // no such stream: nobody to tell
+    // Started without the stream, or it was forgotten at start: the text is lost.
+    if (!usable(h)) return std::unexpected(WriteFailure{false, error_text(ERROR_INVALID_HANDLE)});
     auto failed = [] {
         DWORD code = GetLastError();
         // The reader has gone: ERROR_NO_DATA (the pipe is being closed),
@@ -181,6 +183,17 @@ std::expected<void, WriteFailure> write(Stream stream, std::string_view text) {
         left -= done;
     }
     return {};
+}
+
+void hold_standard_streams() {
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE h = GetStdHandle(which);
+        if (!usable(h)) continue;
+        // A value the parent handed over without the handle itself: a handle
+        // opened later could get that value and take the stream's text.
+        SetLastError(NO_ERROR);
+        if (GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE) SetStdHandle(which, nullptr);
+    }
 }
 
 // Windows has no SIGPIPE: a write to a closed pipe already fails with

@@ -294,6 +294,44 @@ TEST_F(Oidentry, TimeoutNote) {
     EXPECT_GE(silent.datagrams(), 2u);
 }
 
+// SNMPv3: the note only when the SET itself went out, not when engine
+// discovery, which comes first, got no answer.
+TEST_F(Oidentry, SnmpV3TimeoutNoteOnlyAfterTheSet) {
+    const std::string program = e2e::built_program("oidentry-cmd/oidentry").string();
+    const std::vector<std::string> v3 = {"-v:3",    "-sn:entryuser",      "-ap:SHA", "-aw:entry-auth-pass",
+                                         "-pp:AES", "-pw:entry-priv-pass"};
+    auto at = [&](const e2e::SilentUdpPort& silent, std::vector<std::string> args) {
+        std::vector<std::string> all = {"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), "-t:1"};
+        all.insert(all.end(), v3.begin(), v3.end());
+        all.insert(all.end(), args.begin(), args.end());
+        return e2e::run_program(program, all);
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string row = "-o:" + notify_table;
+    const std::string note = "; the agent may have changed the row anyway: check with oidpeek -o:" + notify_status + n1;
+    const std::vector<Case> cases = {
+        // Discovery's one datagram, and no SET after it.
+        {{"-add", "-wait", row, "-rs:5", "-i:110.49"}, "an engine discovery report from {} (0 retries)\n"},
+        {{"-rm", row, "-rs:5", "-i:110.49"}, "an engine discovery report from {} (0 retries)\n"},
+        // With the engine ID given there is no discovery: the datagram is the createAndWait SET.
+        {{"-ei:80001f8880aabbccdd", "-add", "-wait", row, "-rs:5", "-i:110.49"},
+         "a response to SetRequest from {} (0 retries)" + note + "\n"},
+    };
+    for (const Case& c : cases) {
+        e2e::SilentUdpPort silent;
+        const std::string peer = "127.0.0.1:" + std::to_string(silent.port());
+        auto r = at(silent, c.args);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "oidentry: SNMP SET failed: timeout after 1s waiting for " +
+                             fmt::format(fmt::runtime(c.err), peer));
+        EXPECT_EQ(silent.datagrams(), 1u) << r.err;
+    }
+}
+
 TEST_F(Oidentry, UsageErrorsSendNothing) {
     struct Case {
         std::vector<std::string> args;
