@@ -31,19 +31,6 @@ std::optional<std::string> set_failure(const std::expected<std::vector<snmp::Var
     return std::nullopt;
 }
 
-namespace {
-
-// SNMPv3 discovers the agent's engine before the first SET can be sealed;
-// when that times out, the SET itself never left. The client tells this
-// timeout apart from the SET's own only by what it waited for.
-bool discovery_timed_out(const snmp::Error& error) {
-    const snmp::Error& inner = error.innermost();
-    return inner.kind() == snmp::ErrorKind::Timeout &&
-           inner.text().find(" waiting for an engine discovery report ") != std::string::npos;
-}
-
-}  // namespace
-
 asio::awaitable<RowResult> run_row(RowPlan plan, const Cli& cli, dedu::MibCatalog* catalog) {
     auto client = co_await dedu::connect(cli);
     if (!client) co_return std::unexpected(std::move(client.error()));
@@ -58,9 +45,10 @@ asio::awaitable<RowResult> run_row(RowPlan plan, const Cli& cli, dedu::MibCatalo
             continue;
         }
         // An answer of the wrong shape says as little about the row as no
-        // answer; a SET that never left is a failure like any other.
+        // answer; a SET that never left (SNMPv3 discovery timed out) is a
+        // failure like any other.
         const bool outcome_unknown =
-            answer.has_value() || (answer.error().is(snmp::ErrorKind::Timeout) && !discovery_timed_out(answer.error()));
+            answer.has_value() || (answer.error().is(snmp::ErrorKind::Timeout) && answer.error().request_sent());
         if (outcome_unknown) {
             *failure += unknown_outcome_note(cli.remove, plan.row_status_oid);
         } else if (k == 1) {

@@ -39,6 +39,13 @@ Error Error::timeout(std::chrono::milliseconds after, std::string_view waiting_f
                              retries));
 }
 
+Error Error::timeout_before_request(std::chrono::milliseconds after, std::string_view waiting_for,
+                                    unsigned retries) {
+    Error e = timeout(after, waiting_for, retries);
+    e.request_sent_ = false;
+    return e;
+}
+
 Error Error::error_status(std::string_view peer, std::int32_t status, std::uint32_t error_index,
                           std::optional<Oid> failing_oid) {
     Error e(ErrorKind::ErrorStatus,

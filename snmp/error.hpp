@@ -42,6 +42,10 @@ public:
     static Error configuration(std::string_view detail);
     static Error of_kind(ErrorKind kind, std::string text);
     static Error timeout(std::chrono::milliseconds after, std::string_view waiting_for, unsigned retries);
+    // A timeout of what must come before the request (SNMPv3 engine
+    // discovery): the request itself never went out.
+    static Error timeout_before_request(std::chrono::milliseconds after, std::string_view waiting_for,
+                                        unsigned retries);
     // The failing OID is known when the error index points into the request.
     static Error error_status(std::string_view peer, std::int32_t status, std::uint32_t error_index,
                               std::optional<Oid> failing_oid);
@@ -63,6 +67,8 @@ public:
     const std::optional<Oid>& failing_oid() const { return failing_oid_; }
 
     bool is(ErrorKind kind) const { return innermost().kind() == kind; }
+    // False when the innermost error is a timeout before the request went out.
+    bool request_sent() const { return innermost().request_sent_; }
     // The status of the innermost error when it is an error-status answer.
     std::optional<std::int32_t> innermost_status() const;
 
@@ -75,6 +81,7 @@ private:
     std::int32_t status_ = 0;
     std::uint32_t error_index_ = 0;
     std::optional<Oid> failing_oid_;
+    bool request_sent_ = true;
 };
 
 }  // namespace snmp

@@ -291,7 +291,7 @@ private:
             context_.engine_cache->learn_time(transport.peer(), sec.boots, sec.time, now);
             co_return std::expected<void, Error>{};
         }
-        co_return std::unexpected(Error::timeout(
+        co_return std::unexpected(Error::timeout_before_request(
             transport.request_timeout(), fmt::format("an engine discovery report from {}", transport.peer_text()), 0));
     }
 

@@ -184,6 +184,7 @@ TEST_F(UsmProcessor, DiscoveryWithoutAMatchingReportTimesOut) {
     auto done = prepare(*p);
     ASSERT_FALSE(done);
     EXPECT_TRUE(done.error().is(snmp::ErrorKind::Timeout)) << done.error().text();
+    EXPECT_FALSE(done.error().request_sent());  // only the discovery probe went out
     EXPECT_EQ(cache->find(transport.address), nullptr);
 }
 
