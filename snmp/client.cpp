@@ -51,7 +51,8 @@ std::string join(const std::vector<std::string>& parts) {
 // g++ 12 destroys an aggregate temporary inside a co_await expression twice,
 // so arguments of awaited calls are built as named locals first.
 struct Client::Impl final : Transport {
-    Impl(asio::any_io_executor ex, ClientSettings s) : settings(std::move(s)), socket(ex) {}
+    Impl(asio::any_io_executor ex, ClientSettings s)
+        : settings(std::move(s)), socket(ex), deadline_timer(ex), self(std::make_shared<Impl*>(this)) {}
 
     ClientSettings settings;
     udp::socket socket;
@@ -64,6 +65,13 @@ struct Client::Impl final : Transport {
     // each run, and only the octets the socket writes are read.
     std::unique_ptr<std::uint8_t[]> receive_buffer;
     Client::BeforeSend before_send;
+    // The time limit of waits for answers (see watch).
+    asio::steady_timer deadline_timer;
+    Clock::time_point timer_expiry = Clock::time_point::max();  // max: not set
+    std::uint64_t timer_generation = 0;
+    std::optional<Clock::time_point> waiting_until;  // the deadline of the wait in progress
+    // What the timer's handler holds: it may run after the client is gone.
+    std::shared_ptr<Impl*> self;
 
     const udp::endpoint& peer() const override { return peer_endpoint; }
     const std::string& peer_text() const override { return peer_name; }
@@ -118,16 +126,23 @@ struct Client::Impl final : Transport {
 
     asio::awaitable<std::expected<std::optional<Bytes>, Error>> receive(Clock::time_point deadline) override {
         if (!receive_buffer) receive_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(receive_size);
-        asio::steady_timer timer(socket.get_executor());
         for (;;) {
             if (Clock::now() >= deadline) co_return std::optional<Bytes>{};
-            timer.expires_at(deadline);
+            // Wait for readiness and then read: receiving at once would mostly
+            // fail, since the answer to a request just sent is rarely there yet.
+            watch(deadline);
+            const auto waited = co_await socket.async_wait(udp::socket::wait_read, use_tuple);
+            waiting_until.reset();
+            const asio::error_code wait_error = std::get<0>(waited);
+            if (wait_error == asio::error::operation_aborted && Clock::now() >= deadline)
+                co_return std::optional<Bytes>{};
+            asio::error_code ec = wait_error;
+            std::size_t n = 0;
             udp::endpoint sender;
-            auto result = co_await (
-                socket.async_receive_from(asio::buffer(receive_buffer.get(), receive_size), sender, use_tuple) ||
-                timer.async_wait(use_tuple));
-            if (result.index() == 1) co_return std::optional<Bytes>{};
-            auto [ec, n] = std::get<0>(result);
+            if (!ec && !socket.non_blocking()) socket.non_blocking(true, ec);
+            if (!ec) n = socket.receive_from(asio::buffer(receive_buffer.get(), receive_size), sender, 0, ec);
+            // Readiness without a datagram: one with a bad checksum, dropped on reading.
+            if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
             // An ICMP port-unreachable is no answer: keep waiting for one until the deadline.
             if (ec == asio::error::connection_refused || ec == asio::error::connection_reset) continue;
             if (ec == asio::error::message_size) continue;
@@ -137,6 +152,38 @@ struct Client::Impl final : Transport {
             if (sender != peer_endpoint) continue;
             co_return std::optional<Bytes>(Bytes(receive_buffer.get(), receive_buffer.get() + n));
         }
+    }
+
+    // One timer limits every wait for an answer. It is moved only when it
+    // would fire after the wait's deadline; one that fires before it starts
+    // again toward the deadline of the wait then in progress. Requests that
+    // are answered in time therefore set no timer at all (each setting is a
+    // system call): it fires once per request timeout of a long run.
+    void watch(Clock::time_point deadline) {
+        waiting_until = deadline;
+        if (timer_expiry > deadline) arm(deadline);
+    }
+
+    void arm(Clock::time_point at) {
+        timer_expiry = at;
+        const std::uint64_t generation = ++timer_generation;
+        deadline_timer.expires_at(at);
+        deadline_timer.async_wait([anchor = std::weak_ptr<Impl*>(self), generation](const asio::error_code& ec) {
+            if (ec) return;  // moved, or the client is gone
+            if (auto impl = anchor.lock(); impl && (*impl)->timer_generation == generation) (*impl)->timer_fired();
+        });
+    }
+
+    void timer_fired() {
+        timer_expiry = Clock::time_point::max();
+        if (!waiting_until) return;  // started again by the next wait
+        if (Clock::now() < *waiting_until) {
+            arm(*waiting_until);
+            return;
+        }
+        // Ends the wait for readiness; nothing else is outstanding on the socket then.
+        asio::error_code ignored;
+        socket.cancel(ignored);
     }
 
     Error wrap(Error e, PduType type) const {

@@ -3,6 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "snmp/client.hpp"
@@ -270,6 +276,109 @@ TEST_F(SnmpClient, PortUnreachableIsNoAnswer) {
         EXPECT_FALSE(r.has_value());
         if (!r) { EXPECT_TRUE(r.error().is(snmp::ErrorKind::Timeout)) << r.error().text(); }
     });
+}
+
+// Waits for the time on the client's runtime.
+asio::awaitable<void> pause(std::chrono::milliseconds time) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(time);
+    co_await timer.async_wait(asio::use_awaitable);
+}
+
+// Stops the runtime after the time and says so (the flag): a wait that lost
+// its time limit fails the test instead of hanging it.
+std::shared_ptr<bool> stop_after(snmp::Runtime& rt, std::chrono::seconds limit) {
+    auto stopped = std::make_shared<bool>(false);
+    asio::co_spawn(
+        rt.context(),
+        [&rt, limit, stopped]() -> asio::awaitable<void> {
+            co_await pause(limit);
+            *stopped = true;
+            rt.context().stop();
+        },
+        asio::detached);
+    return stopped;
+}
+
+TEST_F(SnmpClient, EachRequestWaitsUntilItsOwnDeadline) {
+    // The second answer comes after the first request's deadline but within
+    // its own; the third request is never answered and still ends.
+    agent.on_request = [](FakeAgent& a, const Request& r) {
+        if (a.requests.size() == 1) a.respond(r, pdu_of(r).request_id, {{sys_descr, snmp::Integer{1}}});
+        if (a.requests.size() != 2) return;
+        asio::co_spawn(
+            a.socket.get_executor(),
+            [&a, r]() -> asio::awaitable<void> {
+                co_await pause(500ms);
+                a.respond(r, pdu_of(r).request_id, {{sys_descr, snmp::Integer{2}}});
+            },
+            asio::detached);
+    };
+    auto b = builder_for(agent.port());
+    b.request_timeout(1s);
+    auto stuck = stop_after(rt, 10s);
+    with_client(agent, rt, std::move(b), [&](snmp::Client& c) -> asio::awaitable<void> {
+        auto first = co_await c.get(sys_descr);
+        EXPECT_TRUE(first.has_value());
+        co_await pause(700ms);
+        auto late = co_await c.get(sys_descr);
+        EXPECT_TRUE(late.has_value()) << late.error().text();
+        if (late) {
+            EXPECT_EQ(late->varbinds.at(0).value, snmp::Value(snmp::Integer{2}));
+        }
+        auto unanswered = co_await c.get(sys_descr);
+        EXPECT_FALSE(unanswered.has_value());
+        if (!unanswered) {
+            EXPECT_EQ(unanswered.error().text(),
+                      fmt::format("timeout after 1s waiting for a response to GetRequest from 127.0.0.1:{} (0 retries)",
+                                  agent.port()));
+        }
+    });
+    EXPECT_FALSE(*stuck);
+    EXPECT_EQ(agent.requests.size(), 3u);
+}
+
+TEST_F(SnmpClient, KeptAcrossRunsOfTheRuntime) {
+    // Between the runs the client's time limit runs out with no request
+    // waiting; the next requests are still limited, and a client dropped
+    // with its time limit set leaves nothing behind for the next run.
+    agent.on_request = [](FakeAgent& a, const Request& r) {
+        if (a.requests.size() != 3) a.respond(r, pdu_of(r).request_id, {{sys_descr, snmp::Integer{1}}});
+    };
+    std::optional<snmp::Client> kept;
+    auto stuck = stop_after(rt, 10s);
+    auto first = rt.run([&]() -> asio::awaitable<void> {
+        asio::co_spawn(rt.context(), agent.serve(), asio::detached);
+        auto b = builder_for(agent.port());
+        b.request_timeout(100ms);
+        auto client = co_await b.build();
+        if (!client) co_return;
+        kept.emplace(std::move(*client));
+        auto r = co_await kept->get(sys_descr);
+        EXPECT_TRUE(r.has_value());
+    }());
+    ASSERT_TRUE(first.has_value());
+    ASSERT_FALSE(*stuck);
+    ASSERT_TRUE(kept.has_value());
+    auto second = rt.run([&]() -> asio::awaitable<void> {
+        co_await pause(300ms);
+        auto answered = co_await kept->get(sys_descr);
+        EXPECT_TRUE(answered.has_value());
+        auto unanswered = co_await kept->get(sys_descr);
+        EXPECT_FALSE(unanswered.has_value());
+        if (!unanswered) {
+            EXPECT_TRUE(unanswered.error().is(snmp::ErrorKind::Timeout));
+        }
+        auto again = co_await kept->get(sys_descr);
+        EXPECT_TRUE(again.has_value());
+    }());
+    ASSERT_TRUE(second.has_value());
+    ASSERT_FALSE(*stuck);
+    kept.reset();
+    auto third = rt.run([&]() -> asio::awaitable<void> { co_await pause(150ms); }());
+    EXPECT_TRUE(third.has_value());
+    EXPECT_FALSE(*stuck);
+    EXPECT_EQ(agent.requests.size(), 4u);
 }
 
 TEST(SnmpClientBuild, TargetsAndResolution) {
