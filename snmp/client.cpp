@@ -128,19 +128,28 @@ struct Client::Impl final : Transport {
         if (!receive_buffer) receive_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(receive_size);
         for (;;) {
             if (Clock::now() >= deadline) co_return std::optional<Bytes>{};
+            watch(deadline);
+            udp::endpoint sender;
+#if defined(ASIO_HAS_IOCP)
+            // Windows completes an overlapped receive; a wait for readiness
+            // there would start Asio's select thread.
+            const auto received =
+                co_await socket.async_receive_from(asio::buffer(receive_buffer.get(), receive_size), sender, use_tuple);
+            waiting_until.reset();
+            asio::error_code ec = std::get<0>(received);
+            const std::size_t n = std::get<1>(received);
+            if (ec == asio::error::operation_aborted && Clock::now() >= deadline) co_return std::optional<Bytes>{};
+#else
             // Wait for readiness and then read: receiving at once would mostly
             // fail, since the answer to a request just sent is rarely there yet.
-            watch(deadline);
             const auto waited = co_await socket.async_wait(udp::socket::wait_read, use_tuple);
             waiting_until.reset();
-            const asio::error_code wait_error = std::get<0>(waited);
-            if (wait_error == asio::error::operation_aborted && Clock::now() >= deadline)
-                co_return std::optional<Bytes>{};
-            asio::error_code ec = wait_error;
+            asio::error_code ec = std::get<0>(waited);
+            if (ec == asio::error::operation_aborted && Clock::now() >= deadline) co_return std::optional<Bytes>{};
             std::size_t n = 0;
-            udp::endpoint sender;
             if (!ec && !socket.non_blocking()) socket.non_blocking(true, ec);
             if (!ec) n = socket.receive_from(asio::buffer(receive_buffer.get(), receive_size), sender, 0, ec);
+#endif
             // Readiness without a datagram: one with a bad checksum, dropped on reading.
             if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
             // An ICMP port-unreachable is no answer: keep waiting for one until the deadline.
