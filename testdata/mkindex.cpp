@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 int main(int argc, char** argv) {
