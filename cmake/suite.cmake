@@ -43,6 +43,8 @@ endfunction()
 # target's links are known: the include checks, and the warnings check.
 function(suite_finish_targets)
   get_property(targets GLOBAL PROPERTY SUITE_CHECKED_TARGETS)
+  # The headers of no library, which a check may read through.
+  file(GLOB_RECURSE fixtures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/testdata/*.hpp ${PROJECT_SOURCE_DIR}/tests/*.hpp)
   foreach(target ${targets})
     get_property(files GLOBAL PROPERTY SUITE_CHECKED_FILES_${target})
     get_target_property(links ${target} LINK_LIBRARIES)
@@ -53,7 +55,7 @@ function(suite_finish_targets)
     add_custom_command(OUTPUT ${stamp}
       COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${stamp}
               -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
-      DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+      DEPENDS ${files} ${fixtures} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
       COMMENT "Checking the includes of ${target}")
     add_custom_target(${target}-includes DEPENDS ${stamp})
     add_dependencies(${target} ${target}-includes)
