@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "testdata/mib_index_writer.hpp"
 
 namespace {

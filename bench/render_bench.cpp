@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/render.hpp"
+#include "dedu-zoz/catalog/render.hpp"
 #include "tests/unit/names_render_fixture.hpp"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include <map>
 
-#include "dedu-zoz/walker.hpp"
+#include "dedu-zoz/walk/detail/walker_detail.hpp"
+#include "dedu-zoz/walk/walker.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/runtime.hpp"
 

@@ -1,7 +1,7 @@
 #include "oidentry-cmd/cli.hpp"
 
-#include "dedu-zoz/frame.hpp"
-#include "dedu-zoz/session_args.hpp"
+#include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/frame/session_args.hpp"
 
 namespace oidentry {
 

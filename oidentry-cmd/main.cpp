@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/frame.hpp"
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/oid_argument.hpp"
-#include "dedu-zoz/report.hpp"
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/tables.hpp"
-#include "dedu-zoz/output.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/tables.hpp"
+#include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/frame/output.hpp"
+#include "dedu-zoz/frame/report.hpp"
+#include "dedu-zoz/frame/session.hpp"
 #include "oidentry-cmd/cli.hpp"
 #include "oidentry-cmd/row.hpp"
 #include "oidentry-cmd/run.hpp"

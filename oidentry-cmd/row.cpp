@@ -7,13 +7,13 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/encode.hpp"
-#include "dedu-zoz/names.hpp"
-#include "dedu-zoz/parse.hpp"
-#include "dedu-zoz/render.hpp"
-#include "dedu-zoz/rows.hpp"
-#include "dedu-zoz/value_text.hpp"
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/catalog/names.hpp"
+#include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/text/parse.hpp"
+#include "dedu-zoz/text/value_text.hpp"
+#include "dedu-zoz/typing/encode.hpp"
+#include "dedu-zoz/typing/rows.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
 

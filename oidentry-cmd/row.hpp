@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/tables.hpp"
-#include "dedu-zoz/varbinds.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/tables.hpp"
+#include "dedu-zoz/typing/varbinds.hpp"
 #include "oidentry-cmd/cli.hpp"
 #include "snmp/value.hpp"
 

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/set_answer.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/typing/set_answer.hpp"
 #include "snmp/client.hpp"
 #include "snmp/oid.hpp"
 

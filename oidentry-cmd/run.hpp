@@ -10,7 +10,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "oidentry-cmd/cli.hpp"
 #include "oidentry-cmd/row.hpp"
 #include "snmp/error.hpp"

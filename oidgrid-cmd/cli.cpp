@@ -1,6 +1,6 @@
 #include "oidgrid-cmd/cli.hpp"
 
-#include "dedu-zoz/frame.hpp"
+#include "dedu-zoz/frame/frame.hpp"
 
 namespace oidgrid {
 

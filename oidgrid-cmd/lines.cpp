@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/csv.hpp"
+#include "dedu-zoz/text/csv.hpp"
 #include "sys/unicode.hpp"
 
 namespace oidgrid {

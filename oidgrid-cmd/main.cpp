@@ -3,12 +3,12 @@
 #include <variant>
 #include <vector>
 
-#include "dedu-zoz/frame.hpp"
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/oid_argument.hpp"
-#include "dedu-zoz/output.hpp"
-#include "dedu-zoz/report.hpp"
-#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/frame/output.hpp"
+#include "dedu-zoz/frame/report.hpp"
+#include "dedu-zoz/frame/session.hpp"
 #include "oidgrid-cmd/cli.hpp"
 #include "oidgrid-cmd/table.hpp"
 #include "sys/unicode.hpp"

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/render.hpp"
-#include "dedu-zoz/value_text.hpp"
+#include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/text/value_text.hpp"
 #include "oidgrid-cmd/lines.hpp"
 #include "snmp/oid.hpp"
 

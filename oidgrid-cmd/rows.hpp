@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/tables.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/tables.hpp"
 #include "snmp/value.hpp"
 
 namespace oidgrid {

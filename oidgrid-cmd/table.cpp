@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "dedu-zoz/report.hpp"
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/walker.hpp"
+#include "dedu-zoz/frame/report.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/walk/walker.hpp"
 #include "oidgrid-cmd/lines.hpp"
 
 namespace oidgrid {

@@ -9,9 +9,9 @@
 
 #include <asio/awaitable.hpp>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/output.hpp"
-#include "dedu-zoz/tables.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/tables.hpp"
+#include "dedu-zoz/frame/output.hpp"
 #include "oidgrid-cmd/cli.hpp"
 #include "oidgrid-cmd/rows.hpp"
 #include "snmp/value.hpp"

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "dedu-zoz/parse.hpp"
-#include "dedu-zoz/render.hpp"
+#include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "snmp/oid.hpp"
 
 namespace oidnotify {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "oidnotify-cmd/trap.hpp"
 #include "snmp/value.hpp"
 

@@ -3,11 +3,11 @@
 #include <variant>
 #include <vector>
 
-#include "dedu-zoz/frame.hpp"
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/output.hpp"
-#include "dedu-zoz/report.hpp"
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/frame/output.hpp"
+#include "dedu-zoz/frame/report.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "oidnotify-cmd/plan.hpp"
 #include "oidnotify-cmd/trap.hpp"

@@ -1,6 +1,6 @@
 #include "oidnotify-cmd/plan.hpp"
 
-#include "dedu-zoz/oid_argument.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
 #include "oidnotify-cmd/checks.hpp"
 #include "oidnotify-cmd/variables.hpp"
 #include "sys/unicode.hpp"

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "oidnotify-cmd/trap.hpp"
 

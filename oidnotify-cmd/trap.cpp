@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "snmp/engine.hpp"
 #include "snmp/oid.hpp"
 #include "sys/sys.hpp"
@@ -87,17 +87,11 @@ dedu::SessionOptions notification_session_options(const Cli& cli) {
     return options;
 }
 
-std::expected<snmp::ClientBuilder, std::string> client_settings(std::string_view host, std::uint16_t port,
-                                                                std::chrono::seconds timeout,
-                                                                const dedu::SessionOptions& options) {
-    return dedu::client_builder(host, port, timeout, options);
-}
-
 asio::awaitable<std::expected<snmp::Client, std::string>> connect_trap_sender(std::string host, std::uint16_t port,
                                                                               std::chrono::seconds timeout,
                                                                               dedu::SessionOptions options,
                                                                               std::optional<snmp::Bytes> engine_id) {
-    auto builder = client_settings(host, port, timeout, options);
+    auto builder = dedu::client_builder(host, port, timeout, options);
     if (!builder) co_return std::unexpected(std::move(builder.error()));
     if (options.snmp_version == dedu::SnmpVersion::V3) {
         const std::uint32_t boots = engine_boots();

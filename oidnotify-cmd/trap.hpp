@@ -14,7 +14,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/udp.hpp>
 
-#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/frame/session.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "snmp/client.hpp"
 #include "snmp/value.hpp"
@@ -71,10 +71,6 @@ std::uint32_t engine_boots();
 // As the shared session options, except that an SNMPv3 trap without -ei gets
 // the local engine ID.
 dedu::SessionOptions notification_session_options(const Cli& cli);
-
-std::expected<snmp::ClientBuilder, std::string> client_settings(std::string_view host, std::uint16_t port,
-                                                                std::chrono::seconds timeout,
-                                                                const dedu::SessionOptions& options);
 
 asio::awaitable<std::expected<snmp::Client, std::string>> connect_trap_sender(std::string host, std::uint16_t port,
                                                                               std::chrono::seconds timeout,

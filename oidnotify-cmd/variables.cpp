@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/encode.hpp"
-#include "dedu-zoz/oid_argument.hpp"
-#include "dedu-zoz/rows.hpp"
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/typing/encode.hpp"
+#include "dedu-zoz/typing/rows.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
 

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/varbinds.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/typing/varbinds.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "snmp/value.hpp"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "argparse/argparse.hpp"
-#include "dedu-zoz/colon.hpp"
-#include "dedu-zoz/option_values.hpp"
-#include "dedu-zoz/session_args.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/option_values.hpp"
+#include "dedu-zoz/frame/session_args.hpp"
 #include "snmp/value.hpp"
 
 namespace oidpeek {

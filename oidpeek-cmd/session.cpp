@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/describe.hpp"
-#include "dedu-zoz/parse.hpp"
-#include "dedu-zoz/render.hpp"
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/value_text.hpp"
+#include "dedu-zoz/catalog/describe.hpp"
+#include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/text/parse.hpp"
+#include "dedu-zoz/text/value_text.hpp"
 #include "snmp/client.hpp"
 #include "snmp/oid.hpp"
 

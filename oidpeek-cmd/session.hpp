@@ -7,7 +7,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "oidpeek-cmd/cli.hpp"
 #include "snmp/value.hpp"
 

@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/colon.hpp"
-#include "dedu-zoz/frame.hpp"
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/output.hpp"
-#include "dedu-zoz/report.hpp"
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/frame/output.hpp"
+#include "dedu-zoz/frame/report.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "oidpoke-cmd/cli.hpp"
 #include "oidpoke-cmd/session.hpp"
 #include "oidpoke-cmd/variables.hpp"

@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/render.hpp"
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/set_answer.hpp"
-#include "dedu-zoz/value_text.hpp"
+#include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/text/value_text.hpp"
+#include "dedu-zoz/typing/set_answer.hpp"
 #include "snmp/client.hpp"
 
 namespace oidpoke {

@@ -8,7 +8,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "oidpoke-cmd/cli.hpp"
 #include "snmp/error.hpp"
 #include "snmp/value.hpp"

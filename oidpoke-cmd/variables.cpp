@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/describe.hpp"
-#include "dedu-zoz/encode.hpp"
-#include "dedu-zoz/oid_argument.hpp"
-#include "dedu-zoz/parse.hpp"
-#include "dedu-zoz/render.hpp"
-#include "dedu-zoz/rows.hpp"
+#include "dedu-zoz/catalog/describe.hpp"
+#include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/text/parse.hpp"
+#include "dedu-zoz/typing/encode.hpp"
+#include "dedu-zoz/typing/rows.hpp"
 #include "sys/unicode.hpp"
 
 namespace oidpoke {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "oidpoke-cmd/cli.hpp"
 #include "snmp/value.hpp"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "dedu-zoz/oid_argument.hpp"
-#include "dedu-zoz/parse.hpp"
-#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "sys/unicode.hpp"
 
 namespace oidtrek {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "oidtrek-cmd/cli.hpp"
 #include "snmp/value.hpp"
 

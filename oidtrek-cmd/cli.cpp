@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "dedu-zoz/frame.hpp"
+#include "dedu-zoz/frame/frame.hpp"
 
 namespace oidtrek {
 

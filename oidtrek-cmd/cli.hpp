@@ -11,9 +11,9 @@
 #include <variant>
 
 #include "argparse/argparse.hpp"
-#include "dedu-zoz/colon.hpp"
-#include "dedu-zoz/option_values.hpp"
-#include "dedu-zoz/session_args.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/option_values.hpp"
+#include "dedu-zoz/frame/session_args.hpp"
 #include "snmp/value.hpp"
 
 namespace oidtrek {

@@ -1,8 +1,8 @@
 #include <utility>
 #include <variant>
 
-#include "dedu-zoz/frame.hpp"
-#include "dedu-zoz/output.hpp"
+#include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/frame/output.hpp"
 #include "oidtrek-cmd/checks.hpp"
 #include "oidtrek-cmd/cli.hpp"
 #include "oidtrek-cmd/walk.hpp"

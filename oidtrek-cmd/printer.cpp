@@ -4,9 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/csv.hpp"
-#include "dedu-zoz/render.hpp"
-#include "dedu-zoz/value_text.hpp"
+#include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/frame/report.hpp"
+#include "dedu-zoz/text/csv.hpp"
+#include "dedu-zoz/text/value_text.hpp"
 #include "oidtrek-cmd/cli.hpp"
 
 namespace oidtrek {

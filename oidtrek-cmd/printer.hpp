@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/output.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/frame/output.hpp"
 #include "snmp/value.hpp"
 
 namespace oidtrek {

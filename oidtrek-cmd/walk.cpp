@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/walker.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/walk/walker.hpp"
 #include "oidtrek-cmd/printer.hpp"
 
 namespace oidtrek {

@@ -12,8 +12,8 @@
 
 #include <asio/awaitable.hpp>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/output.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/frame/output.hpp"
 #include "oidtrek-cmd/cli.hpp"
 #include "snmp/value.hpp"
 

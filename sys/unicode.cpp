@@ -70,23 +70,6 @@ std::string utf16_to_utf8(std::u16string_view u) {
     return out;
 }
 
-std::optional<std::u16string> utf8_to_utf16(std::string_view s) {
-    std::u16string out;
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        auto cp = next_code_point(s, pos);
-        if (!cp) return std::nullopt;
-        if (*cp >= 0x10000) {
-            char32_t v = *cp - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(*cp));
-        }
-    }
-    return out;
-}
-
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

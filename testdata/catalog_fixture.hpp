@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "dedu-zoz/mib_info.hpp"
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/catalog/mib_info.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "testdata/mib_index_writer.hpp"
 
 namespace testdata {

@@ -11,7 +11,7 @@
 
 #include <zlib.h>
 
-#include "dedu-zoz/mibs_detail.hpp"
+#include "dedu-zoz/catalog/detail/mibs_detail.hpp"
 
 namespace testdata {
 

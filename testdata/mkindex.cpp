@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "dedu-zoz/mibs_detail.hpp"
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/catalog/detail/mibs_detail.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 namespace {

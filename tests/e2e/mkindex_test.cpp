@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "support/process.hpp"
 #include "testdata/catalog_fixture.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/frame/session.hpp"
 #include "snmp/engine.hpp"
 #include "snmp/runtime.hpp"
 #include "support/agents.hpp"

@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/parse.hpp"
-#include "dedu-zoz/session.hpp"
-#include "dedu-zoz/walker.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "dedu-zoz/text/parse.hpp"
+#include "dedu-zoz/walk/walker.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/runtime.hpp"
 #include "support/agents.hpp"

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dedu-zoz/mib_info.hpp"
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/mibs_detail.hpp"
+#include "dedu-zoz/catalog/detail/mibs_detail.hpp"
+#include "dedu-zoz/catalog/mib_info.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "json/json.hpp"
 
 namespace fuzz {

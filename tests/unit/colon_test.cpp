@@ -1,5 +1,5 @@
-#include "dedu-zoz/colon.hpp"
-#include "dedu-zoz/session_args.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/session_args.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/sys.hpp"
 #include "sys/unicode.hpp"
 
 namespace {
@@ -55,22 +56,22 @@ TEST(SplitCommandLine, Rules) {
         {u"prog \"\"\"", {"prog", "\""}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(utf8_args(dedu::split_command_line(c.line, u"/exe")), c.expected) << sys::utf16_to_utf8(c.line);
+        EXPECT_EQ(utf8_args(sys::split_command_line(c.line, u"/exe")), c.expected) << sys::utf16_to_utf8(c.line);
     }
 }
 
 TEST(SplitCommandLine, AbsentOrEmptyGivesExecutablePath) {
-    EXPECT_EQ(dedu::split_command_line(std::nullopt, u"C:\\bin\\oidpeek.exe"),
+    EXPECT_EQ(sys::split_command_line(std::nullopt, u"C:\\bin\\oidpeek.exe"),
               std::vector<std::u16string>{u"C:\\bin\\oidpeek.exe"});
-    EXPECT_EQ(dedu::split_command_line(u"", u"C:\\bin\\oidpeek.exe"),
+    EXPECT_EQ(sys::split_command_line(u"", u"C:\\bin\\oidpeek.exe"),
               std::vector<std::u16string>{u"C:\\bin\\oidpeek.exe"});
-    EXPECT_EQ(dedu::split_command_line(std::nullopt, u""), std::vector<std::u16string>{u""});
+    EXPECT_EQ(sys::split_command_line(std::nullopt, u""), std::vector<std::u16string>{u""});
 }
 
 TEST(SplitCommandLine, KeepsUnpairedSurrogates) {
     std::u16string line = u"prog a";
     line.push_back(char16_t{0xD800});
-    auto args = dedu::split_command_line(line, u"");
+    auto args = sys::split_command_line(line, u"");
     ASSERT_EQ(args.size(), 2u);
     EXPECT_EQ(args[1], line.substr(5));
 }

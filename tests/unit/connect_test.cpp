@@ -6,7 +6,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/frame/session.hpp"
 #include "snmp/engine.hpp"
 #include "snmp/runtime.hpp"
 

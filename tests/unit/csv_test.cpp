@@ -1,4 +1,4 @@
-#include "dedu-zoz/csv.hpp"
+#include "dedu-zoz/text/csv.hpp"
 
 #include <gtest/gtest.h>
 

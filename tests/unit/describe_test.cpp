@@ -1,4 +1,4 @@
-#include "dedu-zoz/describe.hpp"
+#include "dedu-zoz/catalog/describe.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 namespace {

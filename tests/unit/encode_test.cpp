@@ -1,4 +1,4 @@
-#include "dedu-zoz/encode.hpp"
+#include "dedu-zoz/typing/encode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/inet_text.hpp"
+#include "dedu-zoz/text/inet_text.hpp"
+#include "dedu-zoz/text/syntax.hpp"
 #include "testdata/catalog_fixture.hpp"
 #include "value_show.hpp"
 

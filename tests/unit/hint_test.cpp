@@ -1,8 +1,8 @@
-#include "dedu-zoz/hint.hpp"
+#include "dedu-zoz/text/hint.hpp"
 
 #include <gtest/gtest.h>
 
-#include "dedu-zoz/inet_text.hpp"
+#include "dedu-zoz/text/inet_text.hpp"
 
 namespace {
 

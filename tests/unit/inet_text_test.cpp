@@ -1,4 +1,4 @@
-#include "dedu-zoz/inet_text.hpp"
+#include "dedu-zoz/text/inet_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dedu-zoz/mib_info.hpp"
+#include "dedu-zoz/catalog/mib_info.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/mibs_detail.hpp"
+#include "dedu-zoz/catalog/detail/mibs_detail.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "testdata/catalog_fixture.hpp"
 #include "testdata/mib_index_writer.hpp"
 

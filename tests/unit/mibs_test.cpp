@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/mibs_detail.hpp"
+#include "dedu-zoz/catalog/detail/mibs_detail.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "testdata/catalog_fixture.hpp"
 #include "testdata/mib_index_writer.hpp"
 
@@ -318,16 +318,6 @@ TEST(OpenCatalog, FixtureCatalogOpens) {
     auto catalog = dedu::open_catalog(dir.path());
     ASSERT_TRUE(catalog.has_value()) << catalog.error();
     EXPECT_TRUE(catalog->warnings.empty());
-}
-
-TEST(PrintWarnings, TakesTheCatalogWarningsOut) {
-    dedu::MibCatalog catalog;
-    catalog.warnings = {"first", "second"};
-    ::testing::internal::CaptureStderr();
-    dedu::print_warnings("oidpeek", &catalog);
-    dedu::print_warnings("oidpeek", nullptr);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oidpeek: warning: first\noidpeek: warning: second\n");
-    EXPECT_TRUE(catalog.warnings.empty());
 }
 
 TEST(ProgramFolder, IsTheTestsFolder) {

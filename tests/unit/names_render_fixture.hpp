@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 namespace names_render_test {

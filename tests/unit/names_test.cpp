@@ -1,4 +1,4 @@
-#include "dedu-zoz/names.hpp"
+#include "dedu-zoz/catalog/names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "tests/unit/names_render_fixture.hpp"
 
 namespace {

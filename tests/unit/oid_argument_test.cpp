@@ -1,6 +1,6 @@
 // A command-line OID argument: numeric, or a name with the catalog, and the
 // message that says what is missing.
-#include "dedu-zoz/oid_argument.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
 
 #include <gtest/gtest.h>
 

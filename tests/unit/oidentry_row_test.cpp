@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/tables.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/tables.hpp"
 #include "oidentry-cmd/run.hpp"
 #include "snmp/error.hpp"
 #include "snmp/oid.hpp"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/tables.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/tables.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 namespace {

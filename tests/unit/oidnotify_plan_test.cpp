@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/colon.hpp"
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "oidnotify-cmd/checks.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "oidnotify-cmd/variables.hpp"

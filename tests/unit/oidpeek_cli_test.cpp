@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/colon.hpp"
+#include "dedu-zoz/frame/colon.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
-#include "dedu-zoz/set_answer.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/typing/set_answer.hpp"
 #include "testdata/poke/poke_catalog.hpp"
 
 namespace {

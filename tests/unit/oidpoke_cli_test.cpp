@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/colon.hpp"
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "testdata/poke/poke_catalog.hpp"
 #include "value_show.hpp"
 

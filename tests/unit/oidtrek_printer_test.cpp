@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/mibs.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 namespace {

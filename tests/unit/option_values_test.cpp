@@ -1,4 +1,4 @@
-#include "dedu-zoz/option_values.hpp"
+#include "dedu-zoz/frame/option_values.hpp"
 
 #include <gtest/gtest.h>
 

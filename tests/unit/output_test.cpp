@@ -1,4 +1,4 @@
-#include "dedu-zoz/output.hpp"
+#include "dedu-zoz/frame/output.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/parse.hpp"
 
 #include <gtest/gtest.h>
 

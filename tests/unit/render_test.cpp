@@ -1,4 +1,4 @@
-#include "dedu-zoz/render.hpp"
+#include "dedu-zoz/catalog/render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/names.hpp"
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/catalog/names.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "snmp/oid.hpp"
 #include "tests/unit/names_render_fixture.hpp"
 

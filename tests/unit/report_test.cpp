@@ -1,9 +1,11 @@
-#include "dedu-zoz/report.hpp"
+#include "dedu-zoz/frame/report.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "dedu-zoz/catalog/mibs.hpp"
 
 namespace {
 
@@ -34,6 +36,16 @@ TEST(Report, PrintWarningsEmptiesTheList) {
     dedu::print_warnings("oidpoke", warnings);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "oidpoke: warning: third\n");
     EXPECT_TRUE(warnings.empty());
+}
+
+TEST(PrintWarnings, TakesTheCatalogWarningsOut) {
+    dedu::MibCatalog catalog;
+    catalog.warnings = {"first", "second"};
+    ::testing::internal::CaptureStderr();
+    dedu::print_warnings("oidpeek", &catalog);
+    dedu::print_warnings("oidpeek", nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oidpeek: warning: first\noidpeek: warning: second\n");
+    EXPECT_TRUE(catalog.warnings.empty());
 }
 
 TEST(Report, ErrorLineGoesToStandardError) {

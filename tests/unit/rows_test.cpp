@@ -1,4 +1,4 @@
-#include "dedu-zoz/rows.hpp"
+#include "dedu-zoz/typing/rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/inet_text.hpp"
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/inet_text.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "testdata/catalog_fixture.hpp"
 #include "value_show.hpp"
 

@@ -1,11 +1,11 @@
-#include "dedu-zoz/session_args.hpp"
+#include "dedu-zoz/frame/session_args.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/frame.hpp"
+#include "dedu-zoz/frame/frame.hpp"
 
 namespace {
 

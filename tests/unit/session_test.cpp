@@ -1,4 +1,4 @@
-#include "dedu-zoz/session.hpp"
+#include "dedu-zoz/frame/session.hpp"
 
 #include "snmp/engine.hpp"
 

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/inet_text.hpp"
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/inet_text.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "snmp/value.hpp"
 
 namespace test_values {

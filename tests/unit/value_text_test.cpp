@@ -1,11 +1,11 @@
-#include "dedu-zoz/value_text.hpp"
+#include "dedu-zoz/text/value_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/parse.hpp"
 
 namespace {
 

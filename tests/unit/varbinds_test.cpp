@@ -1,4 +1,4 @@
-#include "dedu-zoz/varbinds.hpp"
+#include "dedu-zoz/typing/varbinds.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 #include <gtest/gtest.h>

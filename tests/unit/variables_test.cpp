@@ -1,4 +1,4 @@
-#include "dedu-zoz/variables.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The walk engine's arithmetic: where a walk ends, how probe OIDs are
 // repaired, and the genErr search against a simulated agent.
-#include "dedu-zoz/walker.hpp"
+#include "dedu-zoz/walk/walker.hpp"
+#include "dedu-zoz/walk/detail/walker_detail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dedu-zoz/parse.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/runtime.hpp"
 

@@ -1,0 +1,309 @@
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "dedu-zoz/catalog/detail/mibs_detail.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/text/parse.hpp"
+#include "sys/sys.hpp"
+
+namespace dedu {
+
+namespace {
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF). Module files are
+// mostly ASCII, so eight bytes at a time are tested for the high bit first.
+bool valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t need = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= need) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (std::size_t k = 2; k <= need; ++k)
+            if ((p[k] & 0xC0) != 0x80) return false;
+        p += need + 1;
+    }
+    return true;
+}
+
+bool is_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// Which of the two files to read: the .json unless the .json.gz is newer.
+bool prefer_gz(const std::filesystem::path& json_path, const std::filesystem::path& gz_path) {
+    std::error_code ec;
+    auto json_time = std::filesystem::last_write_time(json_path, ec);
+    if (ec) return true;
+    auto gz_time = std::filesystem::last_write_time(gz_path, ec);
+    if (ec) return false;
+    return gz_time > json_time;
+}
+
+std::expected<std::string, std::string> read_module_text(const std::filesystem::path& path, bool gz) {
+    auto bytes = detail::read_catalog_file(path, detail::module_file_limit);
+    if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", path.string(), bytes.error()));
+    if (!gz) {
+        if (!valid_utf8(*bytes))
+            return std::unexpected(fmt::format("cannot read {}: stream did not contain valid UTF-8", path.string()));
+        return std::move(*bytes);
+    }
+    auto text = detail::gunzip(*bytes, detail::module_file_limit);
+    if (!text) return std::unexpected(fmt::format("cannot unpack {}: {}", path.string(), text.error()));
+    if (!valid_utf8(*text))
+        return std::unexpected(fmt::format("cannot unpack {}: stream did not contain valid UTF-8", path.string()));
+    return std::move(*text);
+}
+
+void add_entry(LoadedModule& module, const std::string& oid_text, const std::string& name, NameEntry entry) {
+    if (auto arcs = parse_dotted(oid_text)) module.oid_map.try_emplace(std::move(*arcs), entry);
+    module.name_map.insert_or_assign(name, entry);
+}
+
+// A module name comes from user text ("MODULE::name"); one that could step out
+// of the catalog folder or name a drive never names a module file.
+bool names_a_file_in_the_folder(std::string_view module_name) {
+    if (module_name.empty() || module_name == "." || module_name == "..") return false;
+    return module_name.find_first_of("/\\:") == std::string_view::npos &&
+           module_name.find('\0') == std::string_view::npos;
+}
+
+std::expected<std::shared_ptr<LoadedModule>, std::string> read_module(const MibCatalog& catalog,
+                                                                      std::string_view module_name) {
+    if (!names_a_file_in_the_folder(module_name))
+        return std::unexpected(fmt::format("no {0}.json or {0}.json.gz in {1}", module_name, catalog.folder.string()));
+    const std::filesystem::path json_path = catalog.folder / fmt::format("{}.json", module_name);
+    const std::filesystem::path gz_path = catalog.folder / fmt::format("{}.json.gz", module_name);
+    const bool json_file = is_file(json_path);
+    const bool gz_file = is_file(gz_path);
+    bool use_gz = false;
+    if (json_file && gz_file) use_gz = prefer_gz(json_path, gz_path);
+    else if (json_file) use_gz = false;
+    else if (gz_file) use_gz = true;
+    else return std::unexpected(fmt::format("no {0}.json or {0}.json.gz in {1}", module_name, catalog.folder.string()));
+    const std::filesystem::path& path = use_gz ? gz_path : json_path;
+
+    auto text = read_module_text(path, use_gz);
+    if (!text) return std::unexpected(text.error());
+    auto info = parse_module_info(*text);
+    if (!info)
+        return std::unexpected(
+            fmt::format("{}: {}", path.string(), fmt::format("not a MIB info file: {}", info.error())));
+    if (info->fv != 1)
+        return std::unexpected(fmt::format("{}: {}", path.string(),
+                                           fmt::format("unsupported MIB info format {} (expected {})", info->fv, 1)));
+
+    auto module = std::make_shared<LoadedModule>();
+    module->name = std::string(module_name);
+    module->info = std::move(*info);
+    const ModuleInfo& records = module->info;
+    using Kind = NameEntry::Kind;
+    for (std::size_t k = 0; k < records.scalars.size(); ++k)
+        add_entry(*module, records.scalars[k].i, records.scalars[k].n, {Kind::Scalar, k, 0});
+    for (std::size_t k = 0; k < records.tables.size(); ++k) {
+        const Table& table = records.tables[k];
+        add_entry(*module, table.i, table.n, {Kind::Table, k, 0});
+        for (std::size_t c = 0; c < table.c.size(); ++c)
+            add_entry(*module, table.c[c].i, table.c[c].n, {Kind::Column, k, c});
+    }
+    for (std::size_t k = 0; k < records.traps.size(); ++k)
+        add_entry(*module, records.traps[k].i, records.traps[k].n, {Kind::Trap, k, 0});
+    return module;
+}
+
+}  // namespace
+
+std::shared_ptr<const LoadedModule> load_module(MibCatalog& catalog, std::string_view module_name) {
+    if (auto found = catalog.modules.find(module_name); found != catalog.modules.end()) return found->second;
+    auto loaded = read_module(catalog, module_name);
+    std::shared_ptr<const LoadedModule> result;
+    if (loaded) result = std::move(*loaded);
+    else catalog.warnings.push_back(std::move(loaded.error()));
+    catalog.modules.emplace(std::string(module_name), result);
+    return result;
+}
+
+std::optional<PrefixMatch> longest_prefix(const OidMap& oid_map, std::span<const std::uint32_t> oid) {
+    if (oid_map.empty()) return std::nullopt;
+    for (std::size_t n = oid.size(); n > 0; --n) {
+        auto found = oid_map.find(oid.first(n));
+        if (found != oid_map.end()) return PrefixMatch{found->second, n};
+    }
+    return std::nullopt;
+}
+
+std::optional<ObjectRef> object_for_oid(MibCatalog& catalog, std::string_view module_name,
+                                        std::span<const std::uint32_t> oid) {
+    auto module = load_module(catalog, module_name);
+    if (!module) return std::nullopt;
+    auto match = longest_prefix(module->oid_map, oid);
+    if (!match) return std::nullopt;
+    auto rest = oid.subspan(match->length);
+    return ObjectRef{match->entry, std::vector<std::uint32_t>(rest.begin(), rest.end()), std::move(module)};
+}
+
+namespace detail {
+
+std::vector<std::string> clone_strings(const std::vector<std::string>& texts) {
+    return std::vector<std::string>(texts.begin(), texts.end());
+}
+
+std::vector<Label> clone_labels(const std::vector<Label>& labels) {
+    std::vector<Label> out;
+    out.reserve(labels.size());
+    for (const auto& label : labels) out.push_back(Label{label.n, label.v});
+    return out;
+}
+
+TypeDetails clone_details(const TypeDetails& details) {
+    return TypeDetails{details.t, details.h, clone_strings(details.r), clone_strings(details.z),
+                       clone_labels(details.e), clone_labels(details.b)};
+}
+
+TypeDetails overlay_details(const TypeDetails& specific, const TypeDetails& general) {
+    TypeDetails out;
+    out.t = specific.t ? specific.t : general.t;
+    out.h = specific.h ? specific.h : general.h;
+    out.r = clone_strings(specific.r.empty() ? general.r : specific.r);
+    out.z = clone_strings(specific.z.empty() ? general.z : specific.z);
+    out.e = clone_labels(specific.e.empty() ? general.e : specific.e);
+    out.b = clone_labels(specific.b.empty() ? general.b : specific.b);
+    return out;
+}
+
+}  // namespace detail
+
+using detail::overlay_details;
+
+TypeDetails resolve_type(const LoadedModule& module, std::optional<std::string_view> type_name,
+                         const TypeDetails& details) {
+    if (type_name) {
+        auto found = module.info.syntax.find(*type_name);
+        if (found != module.info.syntax.end()) return overlay_details(details, found->second);
+    }
+    return overlay_details(details, TypeDetails{});
+}
+
+ResolvedType index_item_type(MibCatalog& catalog, const LoadedModule& table_module, const IndexItem& item) {
+    std::shared_ptr<const LoadedModule> other;
+    const LoadedModule* defining = &table_module;
+    if (item.m && *item.m != table_module.name) {
+        other = load_module(catalog, *item.m);
+        defining = other.get();
+    }
+    if (defining) {
+        auto found = defining->name_map.find(item.n);
+        if (found != defining->name_map.end()) {
+            if (const Object* object = object_of(*defining, found->second)) {
+                ResolvedType out;
+                out.type_name = object->s;
+                TypeDetails general = resolve_type(*defining, object->s, object->details);
+                out.details = overlay_details(item.details, general);
+                return out;
+            }
+        }
+    }
+    ResolvedType out;
+    out.type_name = item.s;
+    out.details = resolve_type(table_module, item.s, item.details);
+    return out;
+}
+
+const Object* scalar_of(const LoadedModule& module, const NameEntry& entry) {
+    if (entry.kind != NameEntry::Kind::Scalar || entry.index >= module.info.scalars.size()) return nullptr;
+    return &module.info.scalars[entry.index];
+}
+
+const Table* table_of(const LoadedModule& module, const NameEntry& entry) {
+    if (entry.kind != NameEntry::Kind::Table && entry.kind != NameEntry::Kind::Column) return nullptr;
+    if (entry.index >= module.info.tables.size()) return nullptr;
+    const Table* table = &module.info.tables[entry.index];
+    if (entry.kind == NameEntry::Kind::Column && entry.column >= table->c.size()) return nullptr;
+    return table;
+}
+
+const Object* column_of(const LoadedModule& module, const NameEntry& entry) {
+    if (entry.kind != NameEntry::Kind::Column) return nullptr;
+    const Table* table = table_of(module, entry);
+    return table ? &table->c[entry.column] : nullptr;
+}
+
+const Trap* trap_of(const LoadedModule& module, const NameEntry& entry) {
+    if (entry.kind != NameEntry::Kind::Trap || entry.index >= module.info.traps.size()) return nullptr;
+    return &module.info.traps[entry.index];
+}
+
+const Object* object_of(const LoadedModule& module, const NameEntry& entry) {
+    if (const Object* scalar = scalar_of(module, entry)) return scalar;
+    return column_of(module, entry);
+}
+
+std::optional<std::string_view> entry_name(const LoadedModule& module, const NameEntry& entry) {
+    switch (entry.kind) {
+    case NameEntry::Kind::Scalar:
+        if (auto* o = scalar_of(module, entry)) return o->n;
+        break;
+    case NameEntry::Kind::Table:
+        if (auto* t = table_of(module, entry)) return t->n;
+        break;
+    case NameEntry::Kind::Column:
+        if (auto* o = column_of(module, entry)) return o->n;
+        break;
+    case NameEntry::Kind::Trap:
+        if (auto* t = trap_of(module, entry)) return t->n;
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> entry_oid_text(const LoadedModule& module, const NameEntry& entry) {
+    switch (entry.kind) {
+    case NameEntry::Kind::Scalar:
+        if (auto* o = scalar_of(module, entry)) return o->i;
+        break;
+    case NameEntry::Kind::Table:
+        if (auto* t = table_of(module, entry)) return t->i;
+        break;
+    case NameEntry::Kind::Column:
+        if (auto* o = column_of(module, entry)) return o->i;
+        break;
+    case NameEntry::Kind::Trap:
+        if (auto* t = trap_of(module, entry)) return t->i;
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace dedu
