@@ -68,8 +68,8 @@ asio::awaitable<std::expected<Probed, std::string>> probe_once(snmp::Client& cli
 // Phase A finds the deepest level of `last` at which a raised arc is
 // answered; Phase B then narrows the arc below that level, one level per
 // pass, to the first place whose GETNEXT is answered.
-asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(const snmp::Oid& last,
-                                                                            const WalkEnd& end, Prober prober) {
+asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(const snmp::Oid& last, const WalkEnd& end,
+                                                                            Prober prober) {
     bool heard = false;
     auto probe = [&](const snmp::Oid& candidate) -> asio::awaitable<std::expected<ProbeOutcome, std::string>> {
         auto probed = co_await prober(candidate);
@@ -122,9 +122,9 @@ asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(cons
 
     for (;;) {
         if (prefix.size() > max_prefix_arcs)
-            co_return std::unexpected(fmt::format(
-                "the agent returned genErr after .{}, and the variable it could not read was not found",
-                snmp::dotted(last)));
+            co_return std::unexpected(
+                fmt::format("the agent returned genErr after .{}, and the variable it could not read was not found",
+                            snmp::dotted(last)));
         if (!lo) {
             snmp::Oid candidate = with_arc(prefix, 0);
             auto outcome = co_await probe(candidate);
@@ -181,9 +181,9 @@ asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(cons
     }
 }
 
-std::string skipped_stretch_text(const snmp::Oid& last, const snmp::Oid& resume) {
+std::string skipped_stretch_text(const SkippedStretch& stretch) {
     return fmt::format("the agent could not read the variables after .{} through .{} (genErr); skipped them",
-                       snmp::dotted(last), snmp::dotted(resume));
+                       snmp::dotted(stretch.last), snmp::dotted(stretch.resume));
 }
 
 std::string nothing_answered_text(const snmp::Oid& start) {
@@ -191,13 +191,9 @@ std::string nothing_answered_text(const snmp::Oid& start) {
                        snmp::dotted(start));
 }
 
-void warn_nothing_answered(std::string_view program, const snmp::Oid& start) {
-    warning_line(program, nothing_answered_text(start));
-}
-
 asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
-                                                                      const WalkEnd& end, std::string_view program,
-                                                                      OnVarbind on_varbind) {
+                                                                      const WalkEnd& end, OnVarbind on_varbind,
+                                                                      OnSkipped on_skipped) {
     snmp::Oid last = std::move(start);
     if (last.size() == 1) last.push_back(0);
     std::uint32_t cell = first_batch;
@@ -241,9 +237,10 @@ asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid 
                     summary.nothing_answered = !agent_answered && !found->heard;
                     co_return summary;
                 }
-                warning_line(program, skipped_stretch_text(last, found->resume));
+                SkippedStretch stretch{std::move(last), std::move(found->resume)};
+                if (on_skipped) on_skipped(stretch);
                 ++summary.gen_err_skips;
-                last = std::move(found->resume);
+                last = std::move(stretch.resume);
                 continue;
             } else {
                 co_return std::unexpected(walk_failed(answer.error()));
@@ -280,8 +277,25 @@ asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client
     co_return std::unexpected(fmt::format("SNMP GET failed: {}", answer.error().text()));
 }
 
+std::string skipped_variable_text(const snmp::Oid& oid) {
+    return fmt::format("the agent could not read .{} (genErr); skipped it", snmp::dotted(oid));
+}
+
+asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
+                                                                      const WalkEnd& end, std::string_view program,
+                                                                      OnVarbind on_varbind) {
+    OnSkipped on_skipped = [program](const SkippedStretch& stretch) {
+        warning_line(program, skipped_stretch_text(stretch));
+    };
+    co_return co_await walk_subtree(std::move(start), client, end, std::move(on_varbind), std::move(on_skipped));
+}
+
+void warn_nothing_answered(std::string_view program, const snmp::Oid& start) {
+    warning_line(program, nothing_answered_text(start));
+}
+
 void warn_skipped_variable(std::string_view program, const snmp::Oid& oid) {
-    warning_line(program, fmt::format("the agent could not read .{} (genErr); skipped it", snmp::dotted(oid)));
+    warning_line(program, skipped_variable_text(oid));
 }
 
 bool heard_only_gen_err(const WalkSummary& walk, const ExactOutcome& start) {

@@ -34,7 +34,7 @@ using WalkEnd = std::variant<Subtree, Through>;
 
 struct WalkSummary {
     bool delivered = false;           // on_varbind accepted at least one variable
-    std::uint64_t gen_err_skips = 0;  // stretches skipped, one warning line each
+    std::uint64_t gen_err_skips = 0;  // stretches skipped, each reported to on_skipped
     // The walk ended through the genErr search past its end and no request
     // of the walk got anything but genErr. The exact GET of the start OID
     // settles whether the run heard anything else (heard_only_gen_err).
@@ -45,20 +45,41 @@ struct WalkSummary {
 // error text stops the walk at once and becomes its result.
 using OnVarbind = std::function<std::expected<void, std::string>(snmp::VarBind)>;
 
-// The walk. The client, the end, the program name and the callback must
-// outlive the call; pass named variables (see snmp/client.hpp). The program
-// name appears only in the genErr warning lines.
+// The variables after `last` through `resume` could not be read (genErr)
+// and were stepped over; the walk goes on after `resume`.
+struct SkippedStretch {
+    snmp::Oid last;
+    snmp::Oid resume;
+};
+
+// Called once per skipped stretch, synchronously when the genErr search
+// ends: after on_varbind has had every variable through `last`, before
+// anything after `resume`. It is how the caller learns of the stretch at
+// once, even when the walk later fails.
+using OnSkipped = std::function<void(const SkippedStretch&)>;
+
+// The walk. The client, the end and the callbacks must outlive the call;
+// pass named variables (see snmp/client.hpp). The engine writes nothing
+// itself: the caller words what it reports.
+asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
+                                                                      const WalkEnd& end, OnVarbind on_varbind,
+                                                                      OnSkipped on_skipped);
+
+// The walk that writes its own warning lines, named for `program`; it goes
+// once both programs word their warnings themselves.
 asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
                                                                       const WalkEnd& end, std::string_view program,
                                                                       OnVarbind on_varbind);
+void warn_nothing_answered(std::string_view program, const snmp::Oid& start);
+void warn_skipped_variable(std::string_view program, const snmp::Oid& oid);
 
 // "the agent could not read the variables after .{} through .{} (genErr); skipped them"
-std::string skipped_stretch_text(const snmp::Oid& last, const snmp::Oid& resume);
+std::string skipped_stretch_text(const SkippedStretch& stretch);
 
-// The warning both programs write when a walk from `start` reports
-// `nothing_answered`: the text, and the whole line written to standard error.
+// For a walk from `start` that reports `nothing_answered` and a run that
+// heard only genErr: "the agent answered every request after .{} with
+// genErr; nothing there could be read"
 std::string nothing_answered_text(const snmp::Oid& start);
-void warn_nothing_answered(std::string_view program, const snmp::Oid& start);
 
 // What a GET for exactly one OID found.
 namespace exact {
@@ -75,8 +96,8 @@ using ExactOutcome = std::variant<exact::Present, exact::Absent, exact::GenErr>;
 // One GET; a missing variable is an outcome, not an error. At most one request.
 asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client& client, const snmp::Oid& oid);
 
-// "{program}: warning: the agent could not read .{} (genErr); skipped it"
-void warn_skipped_variable(std::string_view program, const snmp::Oid& oid);
+// For a GET that met genErr: "the agent could not read .{} (genErr); skipped it"
+std::string skipped_variable_text(const snmp::Oid& oid);
 
 // Whether a run heard nothing but genErr: its walk reported `nothing_answered`
 // and the exact GET of the start OID met genErr too, or sent nothing. Any

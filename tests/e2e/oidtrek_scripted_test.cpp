@@ -95,6 +95,19 @@ TEST_F(OidtrekScripted, GenErrPlaceIsSkippedWithAWarningAndFailsTheRun) {
                "oidtrek: the walk is incomplete: the agent returned genErr once\n");
 }
 
+TEST_F(OidtrekScripted, GenErrWarningComesBetweenTheRowsAroundIt) {
+    start(system_script().gen_err_on(sys(5)));
+    // bash merges the two streams in the order they were written.
+    auto r = e2e::run_program(
+        "/bin/bash", {"-c", "\"$0\" \"$@\" 2>&1", e2e::built_program("oidtrek-cmd/oidtrek").string(), "-r:127.0.0.1",
+                      "-p:" + std::to_string(agent_->port()), "-v:2c", "-os:.1.3.6.1.2.1.1"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, rows({0, 1, 2, 3}) +
+                         "oidtrek: warning: the agent could not read the variables after .1.3.6.1.2.1.1.4.0 through "
+                         ".1.3.6.1.2.1.1.5.0 (genErr); skipped them\n" +
+                         rows({5, 6}) + "oidtrek: the walk is incomplete: the agent returned genErr once\n");
+}
+
 TEST_F(OidtrekScripted, TwoGenErrPlacesAndTheClosingListBeforeTheError) {
     ScriptedAgent::Script s;
     for (std::uint32_t i = 1; i <= 6; ++i)
@@ -331,8 +344,9 @@ TEST_F(OidtrekScripted, CsvOfAwkwardValuesReadsBackWithPythonsCsv) {
         options.stdin_text = text;
         auto r = e2e::run_program(
             "/usr/bin/python3",
-            {"-c", "import csv, sys\nfor row in csv.reader(sys.stdin.buffer.read().decode().splitlines(True)):\n"
-                   "    print('|'.join(f.replace('\\n', '<LF>') for f in row))"},
+            {"-c",
+             "import csv, sys\nfor row in csv.reader(sys.stdin.buffer.read().decode().splitlines(True)):\n"
+             "    print('|'.join(f.replace('\\n', '<LF>') for f in row))"},
             options);
         EXPECT_EQ(r.exit_status, 0) << r.err;
         return r.out;

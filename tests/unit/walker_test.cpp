@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/text/parse.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/runtime.hpp"
@@ -66,10 +67,18 @@ TEST(WalkEnd, PastEnd) {
 
 TEST(ProbeRepair, Cases) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {".1", ".1.0"},           {".2", ".2.0"},           {".3", ".3.0"},
-        {".0.40", ".1.0"},        {".1.40", ".2.0"},        {".1.45.3.7", ".2.0"},
-        {".0.4294967295", ".1.0"}, {".1.39", ".1.39"},      {".0.39.9", ".0.39.9"},
-        {".2.40", ".2.40"},       {".2.4294967295", ".2.4294967295"}, {".1.3.6", ".1.3.6"},
+        {".1", ".1.0"},
+        {".2", ".2.0"},
+        {".3", ".3.0"},
+        {".0.40", ".1.0"},
+        {".1.40", ".2.0"},
+        {".1.45.3.7", ".2.0"},
+        {".0.4294967295", ".1.0"},
+        {".1.39", ".1.39"},
+        {".0.39.9", ".0.39.9"},
+        {".2.40", ".2.40"},
+        {".2.4294967295", ".2.4294967295"},
+        {".1.3.6", ".1.3.6"},
     };
     for (const auto& [probe, sent] : cases) EXPECT_EQ(T(dedu::repair_probe_oid(O(probe))), sent) << probe;
 }
@@ -108,8 +117,7 @@ struct SearchCase {
     Heard heard = Heard::Unchecked;
 };
 
-std::expected<dedu::SearchResult, std::string> run_search(SimAgent& agent, const Oid& last,
-                                                          const dedu::WalkEnd& end) {
+std::expected<dedu::SearchResult, std::string> run_search(SimAgent& agent, const Oid& last, const dedu::WalkEnd& end) {
     auto runtime = snmp::Runtime::create();
     EXPECT_TRUE(runtime.has_value());
     dedu::Prober prober = [&](const Oid& probe) -> asio::awaitable<std::expected<dedu::Probed, std::string>> {
@@ -120,9 +128,8 @@ std::expected<dedu::SearchResult, std::string> run_search(SimAgent& agent, const
     return result.value_or(std::unexpected(std::string("did not run")));
 }
 
-const std::vector<std::string> system_group = {
-    ".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0", ".1.3.6.1.2.1.1.3.0", ".1.3.6.1.2.1.1.4.0",
-    ".1.3.6.1.2.1.1.6.0", ".1.3.6.1.2.1.1.7.0"};
+const std::vector<std::string> system_group = {".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0", ".1.3.6.1.2.1.1.3.0",
+                                               ".1.3.6.1.2.1.1.4.0", ".1.3.6.1.2.1.1.6.0", ".1.3.6.1.2.1.1.7.0"};
 
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -383,8 +390,8 @@ TEST(GenErrSearch, PrefixArcLimit) {
         agent.readable[after] = true;
         auto result = run_search(agent, last, dedu::Subtree{Oid{1, 3}});
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error(), "the agent returned genErr after " + T(last) +
-                                      ", and the variable it could not read was not found");
+        EXPECT_EQ(result.error(),
+                  "the agent returned genErr after " + T(last) + ", and the variable it could not read was not found");
     }
 }
 
@@ -529,15 +536,18 @@ TEST(HeardOnlyGenErr, Cases) {
     }
 }
 
+// The engine words what it reports; the programs write it as warning lines.
 TEST(WalkerTexts, Warnings) {
-    EXPECT_EQ(dedu::skipped_stretch_text(O(".1.3.6.1.2.1.1.4.0"), O(".1.3.6.1.2.1.1.5.0")),
+    EXPECT_EQ(dedu::skipped_stretch_text({O(".1.3.6.1.2.1.1.4.0"), O(".1.3.6.1.2.1.1.5.0")}),
               "the agent could not read the variables after .1.3.6.1.2.1.1.4.0 through .1.3.6.1.2.1.1.5.0 (genErr); "
               "skipped them");
     EXPECT_EQ(dedu::nothing_answered_text(O(".1.3.6.1.2.1.1")),
               "the agent answered every request after .1.3.6.1.2.1.1 with genErr; nothing there could be read");
+    EXPECT_EQ(dedu::skipped_variable_text(O(".1.3.6.1.2.1.1.5.0")),
+              "the agent could not read .1.3.6.1.2.1.1.5.0 (genErr); skipped it");
     testing::internal::CaptureStderr();
-    dedu::warn_skipped_variable("oidtrek", O(".1.3.6.1.2.1.1.5.0"));
-    dedu::warn_nothing_answered("oidgrid", O(".1.3.6.1.2.1.2.2"));
+    dedu::warning_line("oidtrek", dedu::skipped_variable_text(O(".1.3.6.1.2.1.1.5.0")));
+    dedu::warning_line("oidgrid", dedu::nothing_answered_text(O(".1.3.6.1.2.1.2.2")));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "oidtrek: warning: the agent could not read .1.3.6.1.2.1.1.5.0 (genErr); skipped it\n"
               "oidgrid: warning: the agent answered every request after .1.3.6.1.2.1.2.2 with genErr; nothing there "

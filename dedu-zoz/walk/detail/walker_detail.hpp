@@ -1,5 +1,6 @@
-// The walk engine's own steps, apart for the tests and the benchmark: the
-// end test, the probe OID repair and the genErr search.
+// The walk engine's own steps: the end test, the noSuchName test, the probe
+// OID repair and the genErr search with its probes. For the engine, its
+// tests and the search benchmark; programs use dedu-zoz/walk/walker.hpp.
 #pragma once
 
 #include <cstdint>
