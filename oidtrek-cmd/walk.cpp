@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/frame/session.hpp"
 #include "dedu-zoz/walk/walker.hpp"
 #include "oidtrek-cmd/printer.hpp"
@@ -28,7 +29,7 @@ asio::awaitable<std::expected<dedu::ExactOutcome, std::string>> read_start(snmp:
         if (!printed) co_return std::unexpected(std::move(printed.error()));
     } else if (std::holds_alternative<dedu::exact::GenErr>(*outcome)) {
         (void)flush(printer);
-        dedu::warn_skipped_variable(program, start);
+        dedu::warning_line(program, dedu::skipped_variable_text(start));
     }
     co_return outcome;
 }
@@ -40,7 +41,7 @@ std::uint64_t gen_err_places(const dedu::WalkSummary& walk, const dedu::ExactOut
     if (std::holds_alternative<dedu::exact::GenErr>(start)) return walk.gen_err_skips + 1;
     if (!dedu::heard_only_gen_err(walk, start)) return walk.gen_err_skips;
     (void)flush(printer);
-    dedu::warn_nothing_answered(program, oid);
+    dedu::warning_line(program, dedu::nothing_answered_text(oid));
     return walk.gen_err_skips + 1;
 }
 
@@ -110,11 +111,15 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
     };
     if (!walk_error) {
         dedu::OnVarbind on_varbind = [&printer](snmp::VarBind varbind) { return print_row(printer, varbind); };
-        const std::string_view name = program;
+        // At once, after the rows before the stretch.
+        dedu::OnSkipped on_skipped = [&printer](const dedu::SkippedStretch& stretch) {
+            (void)flush(printer);
+            dedu::warning_line(program, dedu::skipped_stretch_text(stretch));
+        };
         snmp::Oid from = start;
         if (!stop) {
             const dedu::WalkEnd end = dedu::Subtree{start};
-            auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
+            auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, on_varbind, on_skipped));
             if (!summary) {
                 walk_error = std::move(summary.error());
             } else if (summary->delivered) {
@@ -130,7 +135,8 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
                 walk_error = std::move(read.error());
             } else {
                 const dedu::WalkEnd end = dedu::Through{*stop};
-                auto summary = walked(co_await dedu::walk_subtree(std::move(from), *client, end, name, on_varbind));
+                auto summary =
+                    walked(co_await dedu::walk_subtree(std::move(from), *client, end, on_varbind, on_skipped));
                 if (summary) gen_err_total = gen_err_places(*summary, *read, start, printer);
                 else walk_error = std::move(summary.error());
             }
