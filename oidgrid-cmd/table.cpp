@@ -134,10 +134,12 @@ asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const
     dedu::OnVarbind on_varbind = [&store, catalog, csv](snmp::VarBind variable) {
         return collect_varbind(store, catalog, csv, variable);
     };
+    dedu::OnSkipped on_skipped = [](const dedu::SkippedStretch& stretch) {
+        dedu::warning_line(program, dedu::skipped_stretch_text(stretch));
+    };
     const dedu::WalkEnd end = dedu::Subtree{base};
     snmp::Oid start = base;
-    const std::string_view name = program;
-    auto walked = co_await dedu::walk_subtree(std::move(start), *client, end, name, on_varbind);
+    auto walked = co_await dedu::walk_subtree(std::move(start), *client, end, on_varbind, on_skipped);
 
     WalkResult walk;
     if (!walked) {
@@ -151,7 +153,7 @@ asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const
             if (!read) {
                 walk.error = std::move(read.error());
             } else if (dedu::heard_only_gen_err(*walked, *read)) {
-                dedu::warn_nothing_answered(program, base);
+                dedu::warning_line(program, dedu::nothing_answered_text(base));
                 ++walk.gen_err_skips;
             }
         }
