@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "dedu-zoz/frame/report.hpp"
 #include "snmp/oid.hpp"
 
 namespace dedu {
@@ -279,23 +278,6 @@ asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client
 
 std::string skipped_variable_text(const snmp::Oid& oid) {
     return fmt::format("the agent could not read .{} (genErr); skipped it", snmp::dotted(oid));
-}
-
-asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
-                                                                      const WalkEnd& end, std::string_view program,
-                                                                      OnVarbind on_varbind) {
-    OnSkipped on_skipped = [program](const SkippedStretch& stretch) {
-        warning_line(program, skipped_stretch_text(stretch));
-    };
-    co_return co_await walk_subtree(std::move(start), client, end, std::move(on_varbind), std::move(on_skipped));
-}
-
-void warn_nothing_answered(std::string_view program, const snmp::Oid& start) {
-    warning_line(program, nothing_answered_text(start));
-}
-
-void warn_skipped_variable(std::string_view program, const snmp::Oid& oid) {
-    warning_line(program, skipped_variable_text(oid));
 }
 
 bool heard_only_gen_err(const WalkSummary& walk, const ExactOutcome& start) {

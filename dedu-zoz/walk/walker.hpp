@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include <asio/awaitable.hpp>
@@ -64,14 +63,6 @@ using OnSkipped = std::function<void(const SkippedStretch&)>;
 asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
                                                                       const WalkEnd& end, OnVarbind on_varbind,
                                                                       OnSkipped on_skipped);
-
-// The walk that writes its own warning lines, named for `program`; it goes
-// once both programs word their warnings themselves.
-asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
-                                                                      const WalkEnd& end, std::string_view program,
-                                                                      OnVarbind on_varbind);
-void warn_nothing_answered(std::string_view program, const snmp::Oid& start);
-void warn_skipped_variable(std::string_view program, const snmp::Oid& oid);
 
 // "the agent could not read the variables after .{} through .{} (genErr); skipped them"
 std::string skipped_stretch_text(const SkippedStretch& stretch);

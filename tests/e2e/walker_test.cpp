@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/frame/session.hpp"
 #include "dedu-zoz/text/parse.hpp"
 #include "dedu-zoz/walk/walker.hpp"
@@ -58,10 +59,12 @@ void with_client(std::uint16_t port, const dedu::SessionOptions& options, Body b
 struct Walked {
     std::expected<dedu::WalkSummary, std::string> result = std::unexpected(std::string("did not run"));
     Lines oids;       // handed to the callback, in order
-    std::string err;  // what the walk wrote on standard error
+    std::string err;  // the warning lines of the skipped stretches, as oidtrek writes them
+    Lines events;     // the OIDs and the skipped stretches ("skip L R"), in the order reported
 };
 
 // A walk whose callback keeps the OIDs; it fails on call number `fail_at`.
+// The engine itself writes nothing on standard error.
 Walked walk(std::uint16_t port, dedu::SnmpVersion version, const std::string& start, const dedu::WalkEnd& end,
             std::size_t fail_at = 0, const std::string& community = "public") {
     Walked out;
@@ -70,13 +73,17 @@ Walked walk(std::uint16_t port, dedu::SnmpVersion version, const std::string& st
         dedu::OnVarbind on_varbind = [&](snmp::VarBind varbind) -> std::expected<void, std::string> {
             if (out.oids.size() + 1 == fail_at) return std::unexpected(std::string("failed to write output: stop"));
             out.oids.push_back(T(varbind.oid));
+            out.events.push_back(T(varbind.oid));
             return {};
         };
+        dedu::OnSkipped on_skipped = [&](const dedu::SkippedStretch& stretch) {
+            out.err += dedu::warning_text("oidtrek", dedu::skipped_stretch_text(stretch));
+            out.events.push_back("skip " + T(stretch.last) + " " + T(stretch.resume));
+        };
         Oid first = O(start);
-        const std::string_view program = "oidtrek";
-        out.result = co_await dedu::walk_subtree(first, client, end, program, on_varbind);
+        out.result = co_await dedu::walk_subtree(first, client, end, on_varbind, on_skipped);
     });
-    out.err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     return out;
 }
 
@@ -136,6 +143,11 @@ TEST(WalkScripted, WorkedExampleOfTheGenErrSearch) {
     EXPECT_FALSE(w.result->nothing_answered);
     EXPECT_EQ(w.oids, sys_oids({1, 2, 3, 4, 6, 7}));
     EXPECT_EQ(w.err, skip_line(sys + ".4.0", sys + ".5.0"));
+    // The stretch is reported after the variables before it, before those behind it.
+    Lines events = sys_oids({1, 2, 3, 4});
+    events.push_back("skip " + sys + ".4.0 " + sys + ".5.0");
+    for (const std::string& oid : sys_oids({6, 7})) events.push_back(oid);
+    EXPECT_EQ(w.events, events);
     EXPECT_EQ(e2e::request_lines(agent->requests()),
               (Lines{
                   "getbulk 0 25 " + sys, "getnext " + sys,                    //
@@ -447,6 +459,21 @@ TEST(WalkScripted, CallbackFailureStopsTheWalk) {
     EXPECT_EQ(w.result.error(), "failed to write output: stop");
     EXPECT_EQ(w.oids, sys_oids({1, 2}));
     EXPECT_EQ(agent->requests().size(), 3u);
+}
+
+// A stretch is reported when it is skipped, not with the summary: a walk
+// that fails later has still told of it.
+TEST(WalkScripted, SkippedStretchIsReportedBeforeALaterFailure) {
+    auto script = system_group();
+    script.gen_err_on(sys + ".5.0");
+    auto agent = start_agent(script);
+    ASSERT_TRUE(agent);
+    const dedu::WalkEnd end = dedu::Subtree{O(sys)};
+    auto w = walk(agent->port(), dedu::SnmpVersion::V2c, sys, end, 5);
+    ASSERT_FALSE(w.result.has_value());
+    EXPECT_EQ(w.result.error(), "failed to write output: stop");
+    EXPECT_EQ(w.oids, sys_oids({1, 2, 3, 4}));
+    EXPECT_EQ(w.err, skip_line(sys + ".4.0", sys + ".5.0"));
 }
 
 TEST(WalkScripted, StaleAndForeignDatagramsAreIgnored) {
