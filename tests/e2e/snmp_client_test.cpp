@@ -30,10 +30,10 @@ snmp::ClientBuilder builder(std::uint16_t port, snmp::Version version, std::stri
     snmp::ClientBuilder b;
     b.security(snmp::CommunitySecurity{text(community), version})
         .target("127.0.0.1", port)
-        .request_timeout(3s)
+        .request_timeout(e2e::peer_timeout)
         .retries(0)
         .strict_response_checking(true)
-        .construction_timeout(3s);
+        .construction_timeout(e2e::peer_timeout);
     return b;
 }
 
