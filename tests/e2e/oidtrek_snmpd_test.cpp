@@ -18,13 +18,16 @@ namespace {
 using e2e::ProgramResult;
 
 // Subtrees whose rows change from one walk to the next (the walkers' own
-// UDP sockets, TCP connections): left out of the view that is compared.
+// UDP sockets, TCP connections, and the CPU and I/O rates that snmpd has only
+// once it took its second sample, which a slow walk outlasts): left out of
+// the view that is compared.
 const std::vector<std::string> stable_view = {
     "view stable included .1",
     "view stable excluded .1.3.6.1.2.1.6",
     "view stable excluded .1.3.6.1.2.1.7",
     "view stable excluded .1.3.6.1.2.1.25.4",
     "view stable excluded .1.3.6.1.2.1.25.5",
+    "view stable excluded .1.3.6.1.4.1.2021.11",
     "rocommunity stablewalk 127.0.0.1 -V stable",
 };
 
