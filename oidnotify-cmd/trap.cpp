@@ -38,10 +38,10 @@ std::expected<V1Trap, std::string> enterprise_specific_trap(const snmp::Oid& tra
     return V1Trap{std::move(enterprise), 6, static_cast<std::int32_t>(last)};
 }
 
-std::array<std::uint8_t, 4> agent_address(const asio::ip::udp::endpoint& receiver) {
-    if (!receiver.address().is_v4()) return {0, 0, 0, 0};
-    auto local = sys::udp_local_ipv4(receiver.address().to_v4().to_bytes(), receiver.port());
-    return local.value_or(std::array<std::uint8_t, 4>{0, 0, 0, 0});
+std::array<std::uint8_t, 4> agent_address(const asio::ip::udp::endpoint& receiver,
+                                          const std::optional<asio::ip::address>& local) {
+    if (!receiver.address().is_v4() || !local || !local->is_v4()) return {0, 0, 0, 0};
+    return local->to_v4().to_bytes();
 }
 
 std::uint32_t uptime_ticks(std::uint64_t uptime_ms) { return static_cast<std::uint32_t>(uptime_ms / 10); }
@@ -142,7 +142,7 @@ asio::awaitable<std::expected<void, std::string>> send_inform(snmp::Client& clie
 
 asio::awaitable<std::expected<void, std::string>> send_v1(snmp::Client& client, NotificationPlan& plan,
                                                           std::uint32_t uptime) {
-    const auto agent = agent_address(client.peer());
+    const auto agent = agent_address(client.peer(), client.local_address());
     snmp::TrapV1Pdu pdu = v1_trap_pdu(*plan.v1_trap, agent, uptime, std::move(plan.varbinds));
     auto sent = co_await client.send_trap_v1(std::move(pdu));
     if (!sent) {

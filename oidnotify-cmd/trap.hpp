@@ -49,9 +49,10 @@ std::optional<std::int32_t> standard_trap(const snmp::Oid& trap_oid);
 // a 0 before that arc, as the enterprise.
 std::expected<V1Trap, std::string> enterprise_specific_trap(const snmp::Oid& trap_oid);
 
-// This computer's IPv4 address toward the receiver; 0.0.0.0 for an IPv6
-// receiver or when it cannot be found.
-std::array<std::uint8_t, 4> agent_address(const asio::ip::udp::endpoint& receiver);
+// This computer's IPv4 address toward the receiver (`local`, as the client
+// finds it); 0.0.0.0 for an IPv6 receiver or when it cannot be found.
+std::array<std::uint8_t, 4> agent_address(const asio::ip::udp::endpoint& receiver,
+                                          const std::optional<asio::ip::address>& local);
 
 // sysUpTime: hundredths of a second since the computer started, modulo 2^32.
 std::uint32_t uptime_ticks(std::uint64_t uptime_ms);

@@ -1,4 +1,4 @@
-#include "snmp/usm.hpp"
+#include "snmp/detail/usm.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "snmp/usm_processor.hpp"
+#include "snmp/detail/usm_processor.hpp"
 
 #include <array>
 #include <limits>
@@ -9,7 +9,7 @@
 #include "snmp/engine.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/processor.hpp"
-#include "snmp/usm.hpp"
+#include "snmp/detail/usm.hpp"
 #include "sys/sys.hpp"
 
 namespace snmp::usm {

@@ -100,12 +100,6 @@ std::uint64_t system_time_100ns();
 // The text of /proc/sys/kernel/hostname, or none when it cannot be read.
 std::optional<std::string> host_name_file();
 
-// The local IPv4 address of a UDP socket bound to 0.0.0.0 port 0 and
-// connected (nothing is sent) to the address and port; none when any step
-// fails.
-std::optional<std::array<std::uint8_t, 4>> udp_local_ipv4(const std::array<std::uint8_t, 4>& remote,
-                                                          std::uint16_t port);
-
 // Reads a whole file; the error text is the platform's description.
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
 

@@ -12,11 +12,8 @@
 #include <iterator>
 #include <system_error>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/random.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -113,32 +110,6 @@ std::optional<std::string> host_name_file() {
     auto text = read_file("/proc/sys/kernel/hostname");
     if (!text) return std::nullopt;
     return std::move(*text);
-}
-
-std::optional<std::array<std::uint8_t, 4>> udp_local_ipv4(const std::array<std::uint8_t, 4>& remote,
-                                                          std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::array<std::uint8_t, 4>> result;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    any.sin_port = 0;
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    std::memcpy(&peer.sin_addr.s_addr, remote.data(), 4);
-    peer.sin_port = htons(port);
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 &&
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET) {
-        std::array<std::uint8_t, 4> octets{};
-        std::memcpy(octets.data(), &local.sin_addr.s_addr, 4);
-        result = octets;
-    }
-    ::close(fd);
-    return result;
 }
 
 namespace {

@@ -12,10 +12,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-// The order matters: winsock2.h before windows.h, and bcrypt.h needs windows.h.
+// bcrypt.h needs windows.h before it.
 // clang-format off
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <bcrypt.h>
 // clang-format on
@@ -226,35 +224,6 @@ std::optional<std::string> host_name_file() {
     auto text = read_file(std::filesystem::path(L"/proc/sys/kernel/hostname"));
     if (!text) return std::nullopt;
     return std::move(*text);
-}
-
-std::optional<std::array<std::uint8_t, 4>> udp_local_ipv4(const std::array<std::uint8_t, 4>& remote,
-                                                          std::uint16_t port) {
-    WSADATA data{};
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::nullopt;
-    std::optional<std::array<std::uint8_t, 4>> result;
-    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s != INVALID_SOCKET) {
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        std::memcpy(&peer.sin_addr.s_addr, remote.data(), 4);
-        peer.sin_port = htons(port);
-        sockaddr_in local{};
-        int length = sizeof local;
-        if (::bind(s, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 &&
-            ::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 &&
-            ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET) {
-            std::array<std::uint8_t, 4> octets{};
-            std::memcpy(octets.data(), &local.sin_addr.s_addr, 4);
-            result = octets;
-        }
-        ::closesocket(s);
-    }
-    WSACleanup();
-    return result;
 }
 
 namespace {

@@ -53,7 +53,7 @@ protected:
     }
 
     static e2e::ProgramResult run_in(std::string_view script, const Run& run) {
-        return e2e::run_in_script(script, e2e::built_program(run.program).string(), run.args);
+        return e2e::run_in_script(script, e2e::built_program(run.program).string(), e2e::with_peer_timeout(run.args));
     }
 
     static e2e::ScriptedAgent* agent_;
@@ -66,7 +66,7 @@ TEST_F(ClosedStreams, OutputToAClosedStreamIsAFailedWrite) {
     std::size_t notifications = 0;
     for (const Run& run : runs()) {
         SCOPED_TRACE(run.name);
-        const auto normal = e2e::run_program(e2e::built_program(run.program).string(), run.args);
+        const auto normal = e2e::run_program(e2e::built_program(run.program).string(), e2e::with_peer_timeout(run.args));
         ASSERT_EQ(normal.exit_status, 0) << normal.err;
         ASSERT_NE(normal.out, "");
         ASSERT_EQ(normal.err, "");

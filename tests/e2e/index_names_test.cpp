@@ -25,10 +25,9 @@ protected:
         agent_ = std::move(*a);
     }
     ProgramResult run(const std::string& program, std::vector<std::string> args) {
-        // A generous timeout: a loaded machine must not turn into a failure here.
-        args.insert(args.begin(), {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c", "-t:10",
-                                   "-m:" + catalog_.path().string()});
-        return e2e::run_program(e2e::built_program(program).string(), args);
+        args.insert(args.begin(),
+                    {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c", "-m:" + catalog_.path().string()});
+        return e2e::run_program(e2e::built_program(program).string(), e2e::with_peer_timeout(std::move(args)));
     }
 
     e2e::TempDir catalog_;

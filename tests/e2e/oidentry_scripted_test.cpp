@@ -36,7 +36,7 @@ ProgramResult entry_at(std::uint16_t port, std::vector<std::string> args, const 
     std::vector<std::string> all = {"-r:127.0.0.1", "-p:" + std::to_string(port), "-v:" + version, "-c:private",
                                     "-o:" + table, "-rs:9", "-i:5"};
     all.insert(all.end(), args.begin(), args.end());
-    return e2e::run_program(e2e::built_program("oidentry-cmd/oidentry").string(), all);
+    return e2e::run_program(e2e::built_program("oidentry-cmd/oidentry").string(), e2e::with_peer_timeout(all));
 }
 
 void expect_run(const ProgramResult& r, int status_code, const std::string& out, const std::string& err) {

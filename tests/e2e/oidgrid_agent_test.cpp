@@ -29,7 +29,8 @@ std::unique_ptr<ScriptedAgent> start(const ScriptedAgent::Script& s) {
 
 ProgramResult grid(const ScriptedAgent& agent, std::vector<std::string> args) {
     args.insert(args.begin(), {"-r:127.0.0.1", "-p:" + std::to_string(agent.port())});
-    return e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), args);
+    return e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(),
+                            e2e::with_peer_timeout(std::move(args)));
 }
 
 void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {

@@ -48,7 +48,7 @@ TEST(OidgridSparse, OneCellPerRowOnTheDiagonal) {
     }
     std::string grid = trimmed(heading) + "\n" + dashes + "\n";
     for (const std::string& row : rows) grid += trimmed(row) + "\n";
-    auto g = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), target);
+    auto g = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), e2e::with_peer_timeout(target));
     EXPECT_EQ(g.exit_status, 0) << g.err;
     EXPECT_EQ(g.err, "");
     EXPECT_EQ(g.out, grid);
@@ -64,7 +64,7 @@ TEST(OidgridSparse, OneCellPerRowOnTheDiagonal) {
     }
     std::vector<std::string> args = target;
     args.push_back("-csv");
-    auto c = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), args);
+    auto c = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), e2e::with_peer_timeout(args));
     EXPECT_EQ(c.exit_status, 0) << c.err;
     EXPECT_EQ(c.out, csv);
 }
@@ -83,7 +83,7 @@ TEST(OidgridSparse, RowsWithDifferentColumnsAndGaps) {
     ASSERT_TRUE(agent.has_value()) << agent.error();
     const std::vector<std::string> target = {"-r:127.0.0.1", "-p:" + std::to_string((*agent)->port()), "-v:2c",
                                              "-o:" + entry};
-    auto g = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), target);
+    auto g = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), e2e::with_peer_timeout(target));
     EXPECT_EQ(g.exit_status, 0) << g.err;
     EXPECT_EQ(g.out,
               "Index  2          5           9\n"
@@ -95,7 +95,7 @@ TEST(OidgridSparse, RowsWithDifferentColumnsAndGaps) {
     std::vector<std::string> args = target;
     args.push_back("-csv");
     args.push_back("-q");
-    auto c = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), args);
+    auto c = e2e::run_program(e2e::built_program("oidgrid-cmd/oidgrid").string(), e2e::with_peer_timeout(args));
     EXPECT_EQ(c.exit_status, 0) << c.err;
     EXPECT_EQ(c.out, "1,a,,z\n2,,-7,\n3,tab\there,wide value,\n4,,,\n");
 }

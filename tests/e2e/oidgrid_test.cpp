@@ -71,7 +71,7 @@ protected:
     static std::string program() { return e2e::built_program("oidgrid-cmd/oidgrid").string(); }
     static ProgramResult grid(std::vector<std::string> args) {
         args.insert(args.begin(), {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port())});
-        return e2e::run_program(program(), args);
+        return e2e::run_program(program(), e2e::with_peer_timeout(std::move(args)));
     }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
@@ -263,8 +263,9 @@ TEST_F(Oidgrid, NothingUnderTheOid) {
 }
 
 TEST_F(Oidgrid, ReaderThatLeavesEarlyEndsTheRunQuietly) {
-    const std::string script = "\"$0\" -r:127.0.0.1 -p:" + std::to_string(big_agent_->port()) + " -v:2c -o:" +
-                               output2_table + " -q $1 | head -n 1; exit ${PIPESTATUS[0]}";
+    const std::string script = "\"$0\" -r:127.0.0.1 -p:" + std::to_string(big_agent_->port()) + " " +
+                               e2e::peer_timeout_option() + " -v:2c -o:" + output2_table +
+                               " -q $1 | head -n 1; exit ${PIPESTATUS[0]}";
     // The grid's index column is as wide as its widest index, 4.98.105.103.49.10000.
     for (std::string form : {"", "-csv"}) {
         const auto r = e2e::run_program("/bin/bash", {"-c", script, program(), form});
@@ -275,16 +276,17 @@ TEST_F(Oidgrid, ReaderThatLeavesEarlyEndsTheRunQuietly) {
 }
 
 TEST_F(Oidgrid, FullOutputIsAnError) {
-    const auto r = e2e::run_in_script(e2e::full_output, program(),
-                                      {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-o:" + if_table});
+    const auto r = e2e::run_in_script(
+        e2e::full_output, program(),
+        {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), e2e::peer_timeout_option(), "-o:" + if_table});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "oidgrid: failed to write output: No space left on device\n");
 }
 
 TEST_F(Oidgrid, BigTableInOrder) {
-    auto r = e2e::run_program(program(), {"-r:127.0.0.1", "-p:" + std::to_string(big_agent_->port()), "-v:2c",
-                                          "-o:" + output2_table, "-csv", "-q"});
+    auto r = e2e::run_program(program(), {"-r:127.0.0.1", "-p:" + std::to_string(big_agent_->port()),
+                                          e2e::peer_timeout_option(), "-v:2c", "-o:" + output2_table, "-csv", "-q"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 * big_lines));

@@ -13,7 +13,7 @@ namespace {
 using e2e::ScriptedAgent;
 
 e2e::ProgramResult notify(const std::vector<std::string>& args) {
-    return e2e::run_program(e2e::built_program("oidnotify-cmd/oidnotify").string(), args);
+    return e2e::run_program(e2e::built_program("oidnotify-cmd/oidnotify").string(), e2e::with_peer_timeout(args));
 }
 
 TEST(OidnotifyAgent, AnInformAnsweredWithAnErrorStatusFails) {

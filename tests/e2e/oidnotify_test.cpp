@@ -29,7 +29,8 @@ ProgramResult notify(std::vector<std::string> args, const e2e::Environment& env 
     e2e::RunOptions options;
     options.env = env;
     options.stdin_text = std::move(stdin_text);
-    return e2e::run_program(e2e::built_program("oidnotify-cmd/oidnotify").string(), args, options);
+    return e2e::run_program(e2e::built_program("oidnotify-cmd/oidnotify").string(), e2e::with_peer_timeout(args),
+                            options);
 }
 
 void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
@@ -77,7 +78,7 @@ protected:
     }
     // Waits for `count` lines of the kind and returns them.
     std::vector<std::string> received(const std::string& kind, std::size_t count = 1) const {
-        auto until = std::chrono::steady_clock::now() + 10s;
+        auto until = std::chrono::steady_clock::now() + e2e::peer_timeout;
         for (;;) {
             auto lines = lines_of(receiver_->log(), kind);
             if (lines.size() >= count || std::chrono::steady_clock::now() >= until) return lines;
@@ -215,9 +216,8 @@ TEST_F(Oidnotify, InformsAreAcknowledged) {
 }
 
 TEST_F(Oidnotify, InformWithAWrongPasswordFails) {
-    auto r = notify(to_receiver({"-t:3", "-v:3", "-inform", "-sn:notify_inform", "-ap:SHA256",
-                                 "-aw:not-the-password", "-pp:AES128", "-pw:notify-priv-pass",
-                                 "-to:.1.3.6.1.4.1.32473.0.13"}));
+    auto r = notify(to_receiver({"-v:3", "-inform", "-sn:notify_inform", "-ap:SHA256", "-aw:not-the-password",
+                                 "-pp:AES128", "-pw:notify-priv-pass", "-to:.1.3.6.1.4.1.32473.0.13"}));
     EXPECT_EQ(r.exit_status, 1) << r.err;
     EXPECT_EQ(r.out, "");
     // The receiver reports the wrong digest at once.

@@ -25,28 +25,24 @@ public:
     static std::unique_ptr<Listener> start(const std::string& host = "127.0.0.1") {
         auto listener = std::unique_ptr<Listener>(new Listener());
         const auto script = std::filesystem::path(SUITE_SOURCE_DIR) / "tests/e2e/agents/notify_listener.py";
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const auto port = e2e::free_udp_port();
-            auto process = e2e::Process::start(e2e::system_python,
-                                               {script.string(), std::to_string(port), listener->out().string(), host},
-                                               {{"PYTHONDONTWRITEBYTECODE", "1"}}, listener->dir_.path() / "stdout",
-                                               listener->dir_.path() / "stderr");
-            if (!process) continue;
-            auto p = std::make_unique<e2e::Process>(std::move(*process));
-            if (e2e::wait_for_ready(*p, listener->dir_.path() / "stdout", 10s)) {
-                listener->port_ = port;
-                listener->process_ = std::move(p);
-                return listener;
-            }
-        }
-        return nullptr;
+        // Port 0: the listener reports the port it was given.
+        auto process = e2e::Process::start(e2e::system_python, {script.string(), "0", listener->out().string(), host},
+                                           {{"PYTHONDONTWRITEBYTECODE", "1"}}, listener->dir_.path() / "stdout",
+                                           listener->dir_.path() / "stderr");
+        if (!process) return nullptr;
+        auto p = std::make_unique<e2e::Process>(std::move(*process));
+        auto port = e2e::wait_for_ready(*p, listener->dir_.path() / "stdout");
+        if (!port) return nullptr;
+        listener->port_ = *port;
+        listener->process_ = std::move(p);
+        return listener;
     }
 
     std::uint16_t port() const { return port_; }
 
     // The decoded datagrams once `count` have arrived (fewer after the time limit).
     std::vector<Fields> datagrams(std::size_t count = 1) const {
-        auto until = std::chrono::steady_clock::now() + 10s;
+        auto until = std::chrono::steady_clock::now() + e2e::peer_timeout;
         for (;;) {
             auto all = parse(e2e::read_text(out()));
             if (all.size() >= count || std::chrono::steady_clock::now() >= until) return all;

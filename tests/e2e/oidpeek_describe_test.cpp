@@ -48,8 +48,8 @@ protected:
     }
     static e2e::ProgramResult describe(const std::string& name) {
         return e2e::run_program(e2e::built_program("oidpeek-cmd/oidpeek").string(),
-                                {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-o:" + name,
-                                 "-m:" + catalog_->path().string(), "-d"});
+                                {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), e2e::peer_timeout_option(),
+                                 "-o:" + name, "-m:" + catalog_->path().string(), "-d"});
     }
     static e2e::SnmpAgent* agent_;
     static e2e::TempDir* catalog_;
@@ -103,8 +103,8 @@ TEST_F(OidpeekDescribe, DefaultOfEachKind) {
 TEST_F(OidpeekDescribe, ObjectTheCatalogDoesNotHave) {
     // hrSystemUptime: no module of the catalog covers it.
     auto r = e2e::run_program(e2e::built_program("oidpeek-cmd/oidpeek").string(),
-                              {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-o:.1.3.6.1.2.1.25.1.1.0",
-                               "-m:" + catalog_->path().string(), "-d"});
+                              {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), e2e::peer_timeout_option(),
+                               "-o:.1.3.6.1.2.1.25.1.1.0", "-m:" + catalog_->path().string(), "-d"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with(".1.3.6.1.2.1.25.1.1.0 = Timeticks: (")) << r.out;
     EXPECT_TRUE(r.out.ends_with("\nMIB: unknown\n\nNo MIB details for this OID.\n")) << r.out;

@@ -26,7 +26,8 @@ protected:
     }
 
     static std::vector<std::string> get_args() {
-        return {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-o:.1.3.6.1.2.1.1.5.0"};
+        return {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), e2e::peer_timeout_option(),
+                "-o:.1.3.6.1.2.1.1.5.0"};
     }
 
     static ProgramResult peek_in(std::string_view script, std::vector<std::string> args) {

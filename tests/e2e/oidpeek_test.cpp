@@ -40,7 +40,8 @@ protected:
     }
 
     static ProgramResult peek(std::vector<std::string> args) {
-        return e2e::run_program(e2e::built_program("oidpeek-cmd/oidpeek").string(), args);
+        return e2e::run_program(e2e::built_program("oidpeek-cmd/oidpeek").string(),
+                                e2e::with_peer_timeout(std::move(args)));
     }
     static std::string port() { return "-p:" + std::to_string(agent_->port()); }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }

@@ -32,7 +32,8 @@ std::unique_ptr<ScriptedAgent> start(const ScriptedAgent::Script& script) {
 ProgramResult poke_at(std::uint16_t port, std::vector<std::string> args, const std::string& stdin_text = "") {
     std::vector<std::string> all = {"-r:127.0.0.1", "-p:" + std::to_string(port), "-v:2c", "-c:private"};
     all.insert(all.end(), args.begin(), args.end());
-    return e2e::run_program(e2e::built_program("oidpoke-cmd/oidpoke").string(), all, {.stdin_text = stdin_text});
+    return e2e::run_program(e2e::built_program("oidpoke-cmd/oidpoke").string(), e2e::with_peer_timeout(all),
+                            {.stdin_text = stdin_text});
 }
 
 void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {

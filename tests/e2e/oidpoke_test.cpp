@@ -39,14 +39,15 @@ protected:
     ProgramResult poke(std::vector<std::string> args, const std::string& stdin_text = "") {
         std::vector<std::string> all = {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port())};
         all.insert(all.end(), args.begin(), args.end());
-        return e2e::run_program(e2e::built_program("oidpoke-cmd/oidpoke").string(), all,
+        return e2e::run_program(e2e::built_program("oidpoke-cmd/oidpoke").string(), e2e::with_peer_timeout(all),
                                 {.stdin_text = stdin_text});
     }
 
     // What Net-SNMP's snmpget prints for the OIDs (numeric OIDs, full value lines).
     std::string snmpget(std::vector<std::string> oids) {
-        std::vector<std::string> args = {"-v2c", "-c", "public", "-On", "-t", "5", "-r", "0",
-                                         fmt::format("127.0.0.1:{}", agent_->port())};
+        const std::string seconds = std::to_string(e2e::peer_timeout.count());
+        std::vector<std::string> args = {
+            "-v2c", "-c", "public", "-On", "-t", seconds, "-r", "0", fmt::format("127.0.0.1:{}", agent_->port())};
         args.insert(args.end(), oids.begin(), oids.end());
         auto r = e2e::run_program("/usr/bin/snmpget", args, {.env = e2e::netsnmp_environment(netsnmp_.path())});
         EXPECT_EQ(r.exit_status, 0) << r.err;

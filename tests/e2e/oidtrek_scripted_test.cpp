@@ -69,7 +69,8 @@ protected:
     }
     ProgramResult trek(std::vector<std::string> args) {
         args.insert(args.begin(), {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port())});
-        return e2e::run_program(e2e::built_program("oidtrek-cmd/oidtrek").string(), args);
+        return e2e::run_program(e2e::built_program("oidtrek-cmd/oidtrek").string(),
+                                e2e::with_peer_timeout(std::move(args)));
     }
     std::vector<std::string> requests() { return e2e::request_lines(agent_->requests()); }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
@@ -420,10 +421,10 @@ TEST_F(OidtrekScripted, ModuleFileThatCannotBeUsedWarnsJustBeforeItsRow) {
         .add(".1.3.6.1.2.1.2.2.1.8.2", e2e::integer(2));
     start(s);
     // bash merges the two streams in the order they were written.
-    auto r =
-        e2e::run_program("/bin/bash", {"-c", "\"$0\" \"$@\" 2>&1", e2e::built_program("oidtrek-cmd/oidtrek").string(),
-                                       "-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c",
-                                       "-m:" + broken.path().string(), "-os:.1.3.6.1.2.1"});
+    auto r = e2e::run_program(
+        "/bin/bash", {"-c", "\"$0\" \"$@\" 2>&1", e2e::built_program("oidtrek-cmd/oidtrek").string(), "-r:127.0.0.1",
+                      "-p:" + std::to_string(agent_->port()), e2e::peer_timeout_option(), "-v:2c",
+                      "-m:" + broken.path().string(), "-os:.1.3.6.1.2.1"});
     EXPECT_EQ(r.exit_status, 0);
     const auto lines = [&] {
         std::vector<std::string> out;

@@ -18,13 +18,16 @@ namespace {
 using e2e::ProgramResult;
 
 // Subtrees whose rows change from one walk to the next (the walkers' own
-// UDP sockets, TCP connections): left out of the view that is compared.
+// UDP sockets, TCP connections, and the CPU and I/O rates that snmpd has only
+// once it took its second sample, which a slow walk outlasts): left out of
+// the view that is compared.
 const std::vector<std::string> stable_view = {
     "view stable included .1",
     "view stable excluded .1.3.6.1.2.1.6",
     "view stable excluded .1.3.6.1.2.1.7",
     "view stable excluded .1.3.6.1.2.1.25.4",
     "view stable excluded .1.3.6.1.2.1.25.5",
+    "view stable excluded .1.3.6.1.4.1.2021.11",
     "rocommunity stablewalk 127.0.0.1 -V stable",
 };
 
@@ -61,12 +64,12 @@ protected:
     static std::string trek_path() { return e2e::built_program("oidtrek-cmd/oidtrek").string(); }
     static ProgramResult trek(std::vector<std::string> args, const e2e::RunOptions& options = {}) {
         args.insert(args.begin(), {"-r:127.0.0.1", port()});
-        return e2e::run_program(trek_path(), args, options);
+        return e2e::run_program(trek_path(), e2e::with_peer_timeout(std::move(args)), options);
     }
     static ProgramResult snmpwalk(std::vector<std::string> args, const std::string& oid) {
         e2e::RunOptions options;
         options.env = e2e::netsnmp_environment(dir_->path() / "netsnmp");
-        args.insert(args.begin(), "-On");
+        args.insert(args.begin(), {"-On", "-t", std::to_string(e2e::peer_timeout.count()), "-r", "0"});
         args.push_back("127.0.0.1:" + std::to_string(agent_->port()));
         args.push_back(oid);
         return e2e::run_program("/usr/bin/snmpwalk", args, options);
@@ -273,7 +276,7 @@ TEST_F(OidtrekSnmpd, ReaderThatLeavesEndsTheWalkQuietly) {
     e2e::RunOptions options;
     auto r = e2e::run_program("/bin/bash",
                               {"-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}", trek_path(), "-r:127.0.0.1",
-                               port(), "-v:2c", "-c:public"},
+                               port(), e2e::peer_timeout_option(), "-v:2c", "-c:public"},
                               options);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -282,7 +285,7 @@ TEST_F(OidtrekSnmpd, ReaderThatLeavesEndsTheWalkQuietly) {
 
     auto named = e2e::run_program("/bin/bash",
                                   {"-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}", trek_path(),
-                                   "-r:127.0.0.1", port(), "-v:2c", "-c:public", mib()},
+                                   "-r:127.0.0.1", port(), e2e::peer_timeout_option(), "-v:2c", "-c:public", mib()},
                                   options);
     EXPECT_EQ(named.exit_status, 0) << named.err;
     EXPECT_EQ(named.err, "");
@@ -290,7 +293,8 @@ TEST_F(OidtrekSnmpd, ReaderThatLeavesEndsTheWalkQuietly) {
 }
 
 TEST_F(OidtrekSnmpd, OtherWriteFailureIsTheRunsError) {
-    auto r = e2e::run_in_script(e2e::full_output, trek_path(), {"-r:127.0.0.1", port(), "-os:.1.3.6.1.2.1.1"});
+    auto r = e2e::run_in_script(e2e::full_output, trek_path(),
+                                {"-r:127.0.0.1", port(), e2e::peer_timeout_option(), "-os:.1.3.6.1.2.1.1"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "oidtrek: failed to write output: No space left on device\n");
 }

@@ -46,9 +46,9 @@ snmp::ClientBuilder builder(std::uint16_t port, snmp::Version version = snmp::Ve
     snmp::ClientBuilder b;
     b.security(snmp::CommunitySecurity{text(community), version})
         .target("127.0.0.1", port)
-        .request_timeout(5s)
+        .request_timeout(e2e::peer_timeout)
         .retries(0)
-        .construction_timeout(5s);
+        .construction_timeout(e2e::peer_timeout);
     return b;
 }
 
@@ -302,8 +302,9 @@ TEST(ScriptedAgent, StaleAnswerIgnoredByNetSnmp) {
     auto agent = start(system_script().decoys_before({"stale"}));
     ASSERT_TRUE(agent);
     auto env = e2e::netsnmp_environment(agent->dir() / "netsnmp");
-    auto r = e2e::run_program("/usr/bin/snmpget", {"-v2c", "-c", "public", "-On", "-t", "5", "-r", "0",
-                                                   fmt::format("127.0.0.1:{}", agent->port()), sys_text(5)},
+    auto r = e2e::run_program("/usr/bin/snmpget",
+                              {"-v2c", "-c", "public", "-On", "-t", std::to_string(e2e::peer_timeout.count()), "-r",
+                               "0", fmt::format("127.0.0.1:{}", agent->port()), sys_text(5)},
                               {.env = env});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out, sys_text(5) + " = STRING: \"name\"\n");
@@ -312,14 +313,21 @@ TEST(ScriptedAgent, StaleAnswerIgnoredByNetSnmp) {
 TEST(ScriptedAgent, SilenceAfterSomeRequests) {
     auto agent = start(system_script().silence_after(1));
     ASSERT_TRUE(agent);
+    with_client(builder(agent->port()), [](snmp::Client& c) -> asio::awaitable<void> {
+        auto first = co_await c.get(sys(1));
+        EXPECT_TRUE(first.has_value());
+    });
+    // Only the dropped request and its retry wait for the short timeout.
     with_client(std::move(builder(agent->port()).request_timeout(300ms).retries(1).retry_pause(0ms)),
                 [](snmp::Client& c) -> asio::awaitable<void> {
-                    auto first = co_await c.get(sys(1));
-                    EXPECT_TRUE(first.has_value());
                     auto second = co_await c.get(sys(1));
                     EXPECT_FALSE(second.has_value());
-                    if (!second) { EXPECT_TRUE(second.error().is(snmp::ErrorKind::Timeout)); }
+                    if (!second) {
+                        EXPECT_TRUE(second.error().is(snmp::ErrorKind::Timeout));
+                    }
                 });
+    // A dropped datagram is logged when the agent reads it, which a busy machine may delay.
+    agent->wait_for_requests(3);
     auto seen = agent->requests();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].outcome, "answered");
@@ -475,9 +483,9 @@ TEST(ScriptedAgent, Ipv6AndMessageSizeLimit) {
     snmp::ClientBuilder b;
     b.security(snmp::CommunitySecurity{text("public"), snmp::Version::V2c})
         .target("[::1]", agent->port())
-        .request_timeout(5s)
+        .request_timeout(e2e::peer_timeout)
         .retries(0)
-        .construction_timeout(5s);
+        .construction_timeout(e2e::peer_timeout);
     with_client(std::move(b), [](snmp::Client& c) -> asio::awaitable<void> {
         std::vector<Oid> start_oid{system_group};
         auto bulk = co_await c.get_bulk(start_oid, 0, 7);

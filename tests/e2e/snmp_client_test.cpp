@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -30,10 +33,10 @@ snmp::ClientBuilder builder(std::uint16_t port, snmp::Version version, std::stri
     snmp::ClientBuilder b;
     b.security(snmp::CommunitySecurity{text(community), version})
         .target("127.0.0.1", port)
-        .request_timeout(3s)
+        .request_timeout(e2e::peer_timeout)
         .retries(0)
         .strict_response_checking(true)
-        .construction_timeout(3s);
+        .construction_timeout(e2e::peer_timeout);
     return b;
 }
 
@@ -303,6 +306,50 @@ TEST(E2eSupport, RunProgramCapturesOutputAndStatus) {
     quick.timeout = std::chrono::milliseconds(200);
     auto slow = e2e::run_program("/bin/sleep", {"5"}, quick);
     EXPECT_TRUE(slow.timed_out);
+}
+
+TEST(E2eSupport, PeerTimeoutGoesAfterALoopbackHostUnlessATimeoutIsGiven) {
+    using Args = std::vector<std::string>;
+    const std::string t = e2e::peer_timeout_option();
+    EXPECT_EQ(t, "-t:30");
+    struct Case {
+        Args given, wanted;
+    };
+    const std::vector<Case> cases = {
+        {{"-r:127.0.0.1", "-p:161", "-o:1.3"}, {"-r:127.0.0.1", t, "-p:161", "-o:1.3"}},
+        {{"-v:2c", "-r=localhost"}, {"-v:2c", "-r=localhost", t}},
+        {{"--host", "::1", "-to:1.3"}, {"--host", "::1", t, "-to:1.3"}},
+        {{"--host=[::1]"}, {"--host=[::1]", t}},
+        // A test about the timeout keeps its own, in each spelling.
+        {{"-r:127.0.0.1", "-t:1"}, {"-r:127.0.0.1", "-t:1"}},
+        {{"-t=2", "-r:127.0.0.1"}, {"-t=2", "-r:127.0.0.1"}},
+        {{"-r:127.0.0.1", "-t", "3"}, {"-r:127.0.0.1", "-t", "3"}},
+        {{"--timeout=4", "-r:127.0.0.1"}, {"--timeout=4", "-r:127.0.0.1"}},
+        {{"-r:127.0.0.1", "--timeout", "5"}, {"-r:127.0.0.1", "--timeout", "5"}},
+        // No peer: usage errors and help stay as they are.
+        {{"-r:no-such-host.invalid", "-o:1.3"}, {"-r:no-such-host.invalid", "-o:1.3"}},
+        {{"-r:", "-o:1.3"}, {"-r:", "-o:1.3"}},
+        {{"-r"}, {"-r"}},
+        {{"--help"}, {"--help"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(e2e::with_peer_timeout(c.given), c.wanted) << ::testing::PrintToString(c.given);
+}
+
+TEST(E2eSupport, PortsAreReadFromTheProcesssOwnSockets) {
+    e2e::SilentUdpPort silent;
+    ASSERT_NE(silent.port(), 0);
+    const auto mine = e2e::loopback_udp_ports(::getpid());
+    EXPECT_NE(std::find(mine.begin(), mine.end(), silent.port()), mine.end());
+
+    auto agent = e2e::SnmpAgent::start();
+    ASSERT_TRUE(agent.has_value()) << agent.error();
+    EXPECT_EQ(e2e::loopback_udp_ports((*agent)->pid()), std::vector<std::uint16_t>{(*agent)->port()});
+    auto receiver = e2e::TrapReceiver::start();
+    ASSERT_TRUE(receiver.has_value()) << receiver.error();
+    EXPECT_EQ(e2e::loopback_udp_ports((*receiver)->pid()), std::vector<std::uint16_t>{(*receiver)->port()});
+    EXPECT_NE((*agent)->port(), (*receiver)->port());
 }
 
 TEST(E2eSupport, AgentTakesExtraConfigLines) {

@@ -75,7 +75,7 @@ TEST_P(V3Trap, FromTheLocalEngineIsLogged) {
     const std::uint16_t port = receiver_->port();
     const std::string text = "v3-trap-" + c.user;
     auto sent = run([&]() -> asio::awaitable<std::expected<void, std::string>> {
-        auto builder = dedu::client_builder("127.0.0.1", port, 3s,
+        auto builder = dedu::client_builder("127.0.0.1", port, e2e::peer_timeout,
                                             v3_options(c.user, c.auth, "trap-auth-pass", c.priv, "trap-priv-pass"));
         if (!builder) co_return std::unexpected(builder.error());
         const std::uint32_t boots = 12345;
@@ -112,8 +112,9 @@ TEST_P(V3Inform, WithDiscoveryIsAcknowledgedAndLogged) {
     const std::uint16_t port = receiver_->port();
     const std::string text = "v3-inform-" + c.user;
     auto sent = run([&]() -> asio::awaitable<std::expected<void, std::string>> {
-        auto client = co_await dedu::connect(
-            "127.0.0.1", port, 3s, v3_options(c.user, c.auth, "inform-auth-pass", c.priv, "inform-priv-pass"));
+        auto client =
+            co_await dedu::connect("127.0.0.1", port, e2e::peer_timeout,
+                                   v3_options(c.user, c.auth, "inform-auth-pass", c.priv, "inform-priv-pass"));
         if (!client) co_return std::unexpected(client.error());
         auto oid = trap_oid(2);
         auto vbs = marker(text);
@@ -137,7 +138,7 @@ TEST_F(Receiver, TrapWithAWrongPasswordIsNotLogged) {
     const std::uint16_t port = receiver_->port();
     auto sent = run([&]() -> asio::awaitable<std::expected<void, std::string>> {
         auto builder = dedu::client_builder(
-            "127.0.0.1", port, 3s,
+            "127.0.0.1", port, e2e::peer_timeout,
             v3_options("trap_sha_aes", AuthProtocol::Sha, "not-the-password", PrivProtocol::Aes128, "trap-priv-pass"));
         if (!builder) co_return std::unexpected(builder.error());
         builder->local_engine(

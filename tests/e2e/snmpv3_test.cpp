@@ -89,7 +89,7 @@ dedu::SessionOptions v3_options(const Case& c, std::string_view engine_hex) {
 
 // connect, then one GET; the value's octets or the error text.
 std::expected<std::string, std::string> get_text(std::uint16_t port, dedu::SessionOptions options, snmp::Oid oid,
-                                                 std::chrono::seconds timeout = 3s) {
+                                                 std::chrono::seconds timeout = e2e::peer_timeout) {
     auto runtime = snmp::Runtime::create();
     if (!runtime) return std::unexpected(runtime.error());
     auto op = [](std::uint16_t port, dedu::SessionOptions options, snmp::Oid oid,
@@ -163,7 +163,7 @@ TEST_F(Snmpd, DiscoveryLearnsTheConfiguredEngineId) {
     auto op = [](std::uint16_t port,
                  std::shared_ptr<snmp::EngineCache> cache) -> asio::awaitable<std::expected<void, std::string>> {
         dedu::SessionOptions o = v3_options({AuthProtocol::Sha256, PrivProtocol::Aes128, false}, snmpd_engine_hex);
-        auto builder = dedu::client_builder("127.0.0.1", port, 3s, o);
+        auto builder = dedu::client_builder("127.0.0.1", port, e2e::peer_timeout, o);
         if (!builder) co_return std::unexpected(builder.error());
         builder->engine_cache(cache);
         auto client = co_await builder->build();
@@ -189,7 +189,7 @@ struct Failure {
     std::optional<std::string> priv_password;
     std::string security_name;
     std::string expected;  // in the error text
-    std::chrono::seconds timeout = 3s;
+    std::chrono::seconds timeout = e2e::peer_timeout;
 };
 
 class SnmpdFailures : public Snmpd, public ::testing::WithParamInterface<Failure> {};

@@ -113,6 +113,7 @@ TEST_P(VbfBounds, EveryInputEndsInAnErrorOrIsSent) {
                                          "-c:private", "-q"};
         args.insert(args.end(), p.args.begin(), p.args.end());
         args.push_back("-vbf:" + fill(c.vbf));
+        args = e2e::with_peer_timeout(std::move(args));
         const std::size_t before = (*agent)->requests().size();
         const e2e::ProgramResult r =
             c.way == Way::Path ? e2e::run_program(program, args) : e2e::run_in_script(fill(c.script), program, args);

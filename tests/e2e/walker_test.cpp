@@ -45,7 +45,7 @@ dedu::SessionOptions session(dedu::SnmpVersion version, std::string community = 
 // Runs the body with a client built as the programs build theirs.
 template <class Body>
 void with_client(std::uint16_t port, const dedu::SessionOptions& options, Body body,
-                 std::chrono::seconds timeout = std::chrono::seconds(5)) {
+                 std::chrono::seconds timeout = e2e::peer_timeout) {
     auto runtime = snmp::Runtime::create();
     ASSERT_TRUE(runtime.has_value()) << runtime.error();
     auto done = runtime->run([&]() -> asio::awaitable<void> {
@@ -496,7 +496,7 @@ struct Exact {
 };
 
 Exact get_exact(std::uint16_t port, dedu::SnmpVersion version, const std::string& oid,
-                std::chrono::seconds timeout = std::chrono::seconds(5)) {
+                std::chrono::seconds timeout = e2e::peer_timeout) {
     Exact out;
     with_client(
         port, session(version),
@@ -582,10 +582,11 @@ protected:
         e2e::TempDir home;
         e2e::RunOptions run;
         run.env = e2e::netsnmp_environment(home.path());
-        auto r = e2e::run_program("/usr/bin/snmpwalk",
-                                  {"-On", "-v" + version, "-c", "walk", "-r", "0", "-t", "5",
-                                   fmt::format("127.0.0.1:{}", agent_->port()), start},
-                                  run);
+        auto r = e2e::run_program(
+            "/usr/bin/snmpwalk",
+            {"-On", "-v" + version, "-c", "walk", "-r", "0", "-t", std::to_string(e2e::peer_timeout.count()),
+             fmt::format("127.0.0.1:{}", agent_->port()), start},
+            run);
         EXPECT_EQ(r.exit_status, 0) << r.err;
         Lines oids;
         std::size_t at = 0;

@@ -121,9 +121,11 @@ TEST(OidnotifyTrap, OnlyAnSnmpV3TrapGetsTheLocalEngineId) {
 
 TEST(OidnotifyTrap, AgentAddressTowardTheReceiver) {
     const asio::ip::udp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 10162);
-    EXPECT_EQ(oidnotify::agent_address(loopback), (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+    const auto local = std::optional(asio::ip::make_address("127.0.0.1"));
+    EXPECT_EQ(oidnotify::agent_address(loopback, local), (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_EQ(oidnotify::agent_address(loopback, std::nullopt), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
     const asio::ip::udp::endpoint v6(asio::ip::make_address("::1"), 10162);
-    EXPECT_EQ(oidnotify::agent_address(v6), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(oidnotify::agent_address(v6, asio::ip::make_address("::1")), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
 }
 
 TEST(OidnotifyTrap, TheV1PduCarriesTheFormAndTheVariables) {
@@ -158,7 +160,6 @@ TEST(OidnotifySys, ClockAndHostNameFile) {
     ASSERT_TRUE(name.has_value());
     EXPECT_FALSE(name->empty());
 #endif
-    EXPECT_EQ(sys::udp_local_ipv4({127, 0, 0, 1}, 10162), (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The SNMPv3 processor against hand-made datagrams of a scripted agent.
-#include "snmp/usm_processor.hpp"
+#include "snmp/detail/usm_processor.hpp"
 
 #include <deque>
 #include <functional>
@@ -10,7 +10,7 @@
 
 #include "snmp/engine.hpp"
 #include "snmp/processor.hpp"
-#include "snmp/usm.hpp"
+#include "snmp/detail/usm.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 Usage: notify_listener.py PORT OUT_FILE [HOST]
 
-Binds HOST (default 127.0.0.1) at PORT, prints "ready" on standard output once it
-listens, and appends one line per datagram to OUT_FILE: the fields below as
+Binds HOST (default 127.0.0.1) at PORT (0: a port the system picks), prints
+"ready PORT" with the port it got on standard output once it listens, and appends one line per datagram to OUT_FILE: the fields below as
 "key=value" pairs separated by tabs. It never answers. It shows what snmptrapd's
 log does not: the v1 time-stamp and agent-addr, the v3 header flags and the USM
 security parameters (engine ID, boots, time, user). A scoped PDU that is encrypted
@@ -138,7 +138,7 @@ def main():
     family = socket.AF_INET6 if ":" in host else socket.AF_INET
     sock = socket.socket(family, socket.SOCK_DGRAM)
     sock.bind((host, port))
-    print("ready", flush=True)
+    print("ready %d" % sock.getsockname()[1], flush=True)
     while True:
         datagram, _ = sock.recvfrom(65535)
         try:

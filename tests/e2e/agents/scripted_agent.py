@@ -1,9 +1,10 @@
 """Scripted SNMPv1/v2c agent and notification receiver for the end-to-end tests.
 
 Usage: scripted_agent.py SCRIPT_JSON LOG_JSONL PORT
-Binds the script's address (127.0.0.1 unless it says "::1") at PORT, prints
-"ready PORT" on standard output once it listens, and runs until killed.
-Exits with status 2 when the port cannot be bound (the caller picks another).
+Binds the script's address (127.0.0.1 unless it says "::1") at PORT (0: a port
+the system picks), prints "ready PORT" with the port it got on standard output
+once it listens, and runs until killed. Exits with status 2 when the port
+cannot be bound.
 BER is encoded and decoded here, by hand: nothing is shared with the suite's
 own codec, so the two can check each other.
 

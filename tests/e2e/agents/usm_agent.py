@@ -1,11 +1,11 @@
 """SNMPv3 agent for the end-to-end tests, for what Debian's snmpd lacks (3DES).
 
 Usage: usm_agent.py PORT ENGINE_ID_HEX
-Listens on 127.0.0.1:PORT only and answers GET for the system group as a
+Listens on 127.0.0.1:PORT only (0: a port the system picks) and answers GET for the system group as a
 command responder. Users: u_<auth>_<priv> for every authentication protocol
 with 3DES, plus the AES-192/256 variants of both key extensions with MD5 and
 SHA-1 as a second opinion besides snmpd. Passwords as in snmpd-v3.conf.
-Prints "ready" on standard output once it listens.
+Prints "ready PORT" with the port it got on standard output once it listens.
 """
 import sys
 
@@ -18,7 +18,8 @@ port = int(sys.argv[1])
 engine_id = bytes.fromhex(sys.argv[2])
 
 snmp_engine = engine.SnmpEngine(snmpEngineID=rfc1902.OctetString(engine_id))
-config.addTransport(snmp_engine, udp.domainName, udp.UdpTransport().openServerMode(('127.0.0.1', port)))
+transport = udp.UdpTransport().openServerMode(('127.0.0.1', port))
+config.addTransport(snmp_engine, udp.domainName, transport)
 
 auths = {
     'md5': config.usmHMACMD5AuthProtocol,
@@ -44,7 +45,7 @@ for a, p, proto in users:
 snmp_context = context.SnmpContext(snmp_engine)
 cmdrsp.GetCommandResponder(snmp_engine, snmp_context)
 snmp_engine.transportDispatcher.jobStarted(1)
-print('ready', flush=True)
+print('ready %d' % transport.socket.getsockname()[1], flush=True)
 try:
     snmp_engine.transportDispatcher.runDispatcher()
 finally:

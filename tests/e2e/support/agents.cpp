@@ -63,30 +63,32 @@ std::expected<std::unique_ptr<SnmpAgent>, std::string> SnmpAgent::start(const Ag
     if (dir.empty()) return std::unexpected(std::string("cannot make a temporary folder"));
     auto conf = dir / "snmpd.conf";
     write_text(conf, config_with("snmpd.conf", options.extra_config));
-    std::string last_log;
-    // Another process may take the port between the check and the start: try a few.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        auto port = free_udp_port();
-        std::vector<std::string> args{"-f", "-Lo", "-C", "-c", conf.string(), "-p", (dir / "snmpd.pid").string(),
-                                      // Keep the agent from the host's state: no modules that read or watch it.
-                                      "-I", "-smux,mteTrigger,mteTriggerConf,hrSWRun,hrSWInstalled",
-                                      "udp:127.0.0.1:" + std::to_string(port)};
-        auto process = Process::start(snmpd_path, args, netsnmp_environment(dir), dir / "snmpd.out", dir / "snmpd.log");
-        if (!process) return std::unexpected(process.error());
-        auto p = std::make_unique<Process>(std::move(*process));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until && p->running()) {
-            if (agent_answers(port, options.probe_community, std::chrono::milliseconds(200))) {
+    // Port 0: the system picks a free port as snmpd binds, so no other test can
+    // take it in between; the port is then read from snmpd's own sockets.
+    std::vector<std::string> args{"-f", "-Lo", "-C", "-c", conf.string(), "-p", (dir / "snmpd.pid").string(),
+                                  // Keep the agent from the host's state: no modules that read or watch it.
+                                  "-I", "-smux,mteTrigger,mteTriggerConf,hrSWRun,hrSWInstalled", "udp:127.0.0.1:0"};
+    auto process = Process::start(snmpd_path, args, netsnmp_environment(dir), dir / "snmpd.out", dir / "snmpd.log");
+    if (!process) return std::unexpected(process.error());
+    auto p = std::make_unique<Process>(std::move(*process));
+    // It binds once every SNMPv3 user's keys are made; it is up once it answers.
+    const auto until = std::chrono::steady_clock::now() + peer_start_limit;
+    while (std::chrono::steady_clock::now() < until && p->running()) {
+        const auto ports = loopback_udp_ports(p->pid());
+        if (ports.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (auto port : ports) {
+            if (agent_answers(port, options.probe_community, std::chrono::milliseconds(500))) {
                 agent->port_ = port;
                 agent->process_ = std::move(p);
                 return agent;
             }
         }
-        p->stop();
-        last_log = read_text(dir / "snmpd.out") + read_text(dir / "snmpd.log");
     }
-    return std::unexpected("snmpd did not start: " +
-                           last_log.substr(last_log.size() > 2000 ? last_log.size() - 2000 : 0));
+    const bool ended = !p->running();
+    p->stop();
+    std::string log = read_text(dir / "snmpd.out") + read_text(dir / "snmpd.log");
+    return std::unexpected(std::string(ended ? "snmpd ended: " : "snmpd did not answer in time: ") +
+                           log.substr(log.size() > 2000 ? log.size() - 2000 : 0));
 }
 
 SnmpAgent::~SnmpAgent() { stop(); }
@@ -104,30 +106,36 @@ std::expected<std::unique_ptr<TrapReceiver>, std::string> TrapReceiver::start(co
     if (dir.empty()) return std::unexpected(std::string("cannot make a temporary folder"));
     auto conf = dir / "snmptrapd.conf";
     write_text(conf, config_with("snmptrapd.conf", options.extra_config));
-    std::string last_log;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        auto port = free_udp_port();
-        std::vector<std::string> args{"-f", "-C", "-c", conf.string(), "-Lf", (dir / "traps.log").string(), "-On",
-                                      "-p", (dir / "snmptrapd.pid").string(), "udp:127.0.0.1:" + std::to_string(port)};
-        std::filesystem::remove(dir / "traps.log");
-        auto process = Process::start(snmptrapd_path, args, netsnmp_environment(dir), dir / "snmptrapd.out",
-                                      dir / "snmptrapd.err");
-        if (!process) return std::unexpected(process.error());
-        auto p = std::make_unique<Process>(std::move(*process));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        // It logs its version line once it listens.
-        while (std::chrono::steady_clock::now() < until && p->running()) {
-            if (read_text(dir / "traps.log").find("NET-SNMP version") != std::string::npos) {
-                receiver->port_ = port;
+    // Port 0, as for snmpd: the port is read from its socket.
+    const auto traps = (dir / "traps.log").string();
+    const auto pid_file = (dir / "snmptrapd.pid").string();
+    const std::vector<std::string> args{"-f",  "-C",  "-c", conf.string(), "-Lf",
+                                        traps, "-On", "-p", pid_file,      "udp:127.0.0.1:0"};
+    auto process =
+        Process::start(snmptrapd_path, args, netsnmp_environment(dir), dir / "snmptrapd.out", dir / "snmptrapd.err");
+    if (!process) return std::unexpected(process.error());
+    auto p = std::make_unique<Process>(std::move(*process));
+    // It logs its version line once it listens; what it receives from then on is logged.
+    const auto until = std::chrono::steady_clock::now() + peer_start_limit;
+    while (std::chrono::steady_clock::now() < until && p->running()) {
+        if (read_text(dir / "traps.log").find("NET-SNMP version") != std::string::npos) {
+            const auto ports = loopback_udp_ports(p->pid());
+            if (ports.size() > 1) break;
+            if (ports.size() == 1) {
+                receiver->port_ = ports.front();
                 receiver->process_ = std::move(p);
                 return receiver;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        p->stop();
-        last_log = read_text(dir / "traps.log") + read_text(dir / "snmptrapd.out") + read_text(dir / "snmptrapd.err");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return std::unexpected("snmptrapd did not start: " + last_log);
+    const bool ended = !p->running();
+    const auto ports = ended ? std::vector<std::uint16_t>{} : loopback_udp_ports(p->pid());
+    p->stop();
+    const std::string log =
+        read_text(dir / "traps.log") + read_text(dir / "snmptrapd.out") + read_text(dir / "snmptrapd.err");
+    if (ports.size() > 1) return std::unexpected("snmptrapd listens on more than one port: " + log);
+    return std::unexpected(std::string(ended ? "snmptrapd ended: " : "snmptrapd did not start in time: ") + log);
 }
 
 TrapReceiver::~TrapReceiver() { stop(); }

@@ -1,5 +1,5 @@
 // Debian's snmpd and snmptrapd as test peers on 127.0.0.1, each in a
-// temporary folder of its own and stopped by its PID.
+// temporary folder of its own, on a port the system picked, stopped by its PID.
 #pragma once
 
 #include <chrono>
@@ -57,7 +57,7 @@ public:
     // What snmptrapd logged so far (numeric OIDs).
     std::string log() const;
     // Waits until the log holds the text; false after the time limit.
-    bool wait_for(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const;
+    bool wait_for(const std::string& text, std::chrono::milliseconds limit = peer_timeout) const;
     int pid() const { return process_ ? process_->pid() : -1; }
     void stop();
 

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -66,22 +68,58 @@ TempDir::~TempDir() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-std::uint16_t free_udp_port() {
-    static std::mt19937 rng(std::random_device{}());
-    std::uniform_int_distribution<int> dist(10001, 60999);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        auto port = static_cast<std::uint16_t>(dist(rng));
-        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd < 0) continue;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (ok) return port;
+std::string peer_timeout_option() { return "-t:" + std::to_string(peer_timeout.count()); }
+
+std::vector<std::string> with_peer_timeout(std::vector<std::string> args) {
+    auto is_timeout = [](const std::string& a) {
+        return a == "-t" || a == "--timeout" || a.starts_with("-t:") || a.starts_with("-t=") ||
+               a.starts_with("--timeout=");
+    };
+    if (std::any_of(args.begin(), args.end(), is_timeout)) return args;
+    auto is_loopback = [](std::string_view host) {
+        return host == "127.0.0.1" || host == "::1" || host == "[::1]" || host == "localhost";
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::size_t end = i + 1;  // just past the host's value
+        std::string_view host;
+        if (a.starts_with("-r:") || a.starts_with("-r=")) host = std::string_view(a).substr(3);
+        else if (a.starts_with("--host=")) host = std::string_view(a).substr(7);
+        else if ((a == "-r" || a == "--host") && i + 1 < args.size()) host = args[end++];
+        else continue;
+        if (is_loopback(host)) args.insert(args.begin() + static_cast<std::ptrdiff_t>(end), peer_timeout_option());
+        break;
     }
-    return 0;
+    return args;
+}
+
+std::vector<std::uint16_t> loopback_udp_ports(int pid) {
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    // The socket inodes among the process's descriptors...
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(proc / "fd", ec)) {
+        std::error_code link_ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), link_ec).string();
+        if (target.starts_with("socket:[") && target.ends_with("]")) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    // ...looked up in its UDP table, whose lines read
+    // "sl local rem st tx:rx tr:when retransmits uid timeout inode ...", addresses as hex ADDR:PORT.
+    std::vector<std::uint16_t> ports;
+    std::istringstream table(read_text(proc / "net/udp"));
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (!inodes.contains(inode) || remote != "00000000:0000" || local.size() != 13 || local[8] != ':') continue;
+        // The address is the raw 32 bits (network order) printed as a number of this machine.
+        const auto address = static_cast<std::uint32_t>(std::stoul(local.substr(0, 8), nullptr, 16));
+        if (address != htonl(INADDR_LOOPBACK)) continue;
+        ports.push_back(static_cast<std::uint16_t>(std::stoul(local.substr(9), nullptr, 16)));
+    }
+    return ports;
 }
 
 std::string read_text(const std::filesystem::path& path) {
@@ -241,13 +279,23 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     return result;
 }
 
-bool wait_for_ready(Process& process, const std::filesystem::path& out, std::chrono::milliseconds limit) {
+std::optional<std::uint16_t> wait_for_ready(Process& process, const std::filesystem::path& out,
+                                            std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until && process.running()) {
-        if (read_text(out).find("ready") != std::string::npos) return true;
+        const std::string text = read_text(out);
+        const auto at = text.find("ready ");
+        const auto end = at == std::string::npos ? std::string::npos : text.find('\n', at);
+        if (end != std::string::npos) {
+            unsigned port = 0;
+            const char* last = text.data() + end;
+            auto [next, error] = std::from_chars(text.data() + at + 6, last, port);
+            if (error != std::errc() || next != last || port == 0 || port > 65535) return std::nullopt;
+            return static_cast<std::uint16_t>(port);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return std::nullopt;
 }
 
 ProgramResult run_in_script(std::string_view script, const std::string& program, std::vector<std::string> args) {
@@ -262,17 +310,15 @@ std::filesystem::path built_program(const std::string& relative) {
 
 SilentUdpPort::SilentUdpPort() {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    for (int attempt = 0; attempt < 50 && fd_ >= 0; ++attempt) {
-        auto port = free_udp_port();
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            port_ = port;
-            break;
-        }
-    }
+    if (fd_ < 0) return;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = 0;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port_ = ntohs(a.sin_port);
 }
 
 SilentUdpPort::~SilentUdpPort() {

@@ -26,8 +26,26 @@ private:
     std::filesystem::path path_;
 };
 
-// A UDP port above 10000 on 127.0.0.1 that could be bound just now.
-std::uint16_t free_udp_port();
+// How long a test lets a program or a client wait for each answer of a peer
+// on loopback. A quiet machine answers within milliseconds; this covers one
+// that other builds and test runs keep busy. A test about the timeout itself
+// passes its own short one.
+inline constexpr std::chrono::seconds peer_timeout{30};
+// How long a peer may take to start listening (snmpd derives the keys of every
+// SNMPv3 user first, the pysnmp agent those of 30 users in Python).
+inline constexpr std::chrono::seconds peer_start_limit{120};
+
+// peer_timeout as the programs' option: "-t:30".
+std::string peer_timeout_option();
+
+// A program's arguments with peer_timeout_option() after the host when the
+// host is a loopback peer and the arguments give no timeout of their own.
+std::vector<std::string> with_peer_timeout(std::vector<std::string> args);
+
+// The UDP ports that the process has bound on 127.0.0.1, unconnected: the
+// port of a daemon told to listen on port 0, where the system picks a free one
+// (so that no other test can take it between a check and the daemon's bind).
+std::vector<std::uint16_t> loopback_udp_ports(int pid);
 
 // The whole text of a file, empty when it cannot be read.
 std::string read_text(const std::filesystem::path& path);
@@ -59,9 +77,11 @@ private:
     int pid_ = -1;
 };
 
-// Waits until a helper that prints "ready" once it listens has written it to
-// `out`; false when the process ends or the time limit passes first.
-bool wait_for_ready(Process& process, const std::filesystem::path& out, std::chrono::milliseconds limit);
+// Waits until a helper that prints "ready PORT" once it listens has written
+// that line to `out`: its port, or nothing when the process ends or the time
+// limit passes first. The helpers bind port 0 and report the port they got.
+std::optional<std::uint16_t> wait_for_ready(Process& process, const std::filesystem::path& out,
+                                            std::chrono::milliseconds limit = peer_start_limit);
 
 struct ProgramResult {
     int exit_status = -1;  // the exit code, or -signal when killed
@@ -73,7 +93,8 @@ struct ProgramResult {
 struct RunOptions {
     std::string stdin_text;
     Environment env;  // added to (or replacing in) the test's own environment
-    std::chrono::milliseconds timeout{30000};
+    // Far above any run's need: a limit for a program that hangs, not a measure.
+    std::chrono::milliseconds timeout{std::chrono::minutes(4)};
 };
 
 // Runs a program to its end, capturing standard output and error.
@@ -107,7 +128,8 @@ inline constexpr std::string_view four_descriptors =
     "resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))\n"
     "os.execv(sys.argv[1], sys.argv[1:])' \"$@\"";
 
-// A bound UDP socket on 127.0.0.1 that never answers; counts what arrives.
+// A bound UDP socket on 127.0.0.1 (a port the system picked) that never
+// answers; counts what arrives.
 class SilentUdpPort {
 public:
     SilentUdpPort();

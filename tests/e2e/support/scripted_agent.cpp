@@ -298,29 +298,20 @@ std::expected<std::unique_ptr<ScriptedAgent>, std::string> ScriptedAgent::start(
     if (dir.empty()) return std::unexpected(std::string("cannot make a temporary folder"));
     write_text(dir / "script.json", script.json());
     const auto program = std::filesystem::path(SUITE_SOURCE_DIR) / "tests/e2e/agents/scripted_agent.py";
-    std::string last_log;
-    // Another process may take the port between the check and the bind: try a few.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        auto port = free_udp_port();
-        std::filesystem::remove(dir / "agent.out");
-        std::filesystem::remove(dir / "requests.jsonl");
-        auto process = Process::start(system_python,
-                                      {program.string(), (dir / "script.json").string(),
-                                       (dir / "requests.jsonl").string(), std::to_string(port)},
-                                      {{"PYTHONDONTWRITEBYTECODE", "1"}}, dir / "agent.out", dir / "agent.err");
-        if (!process) return std::unexpected(process.error());
-        auto p = std::make_unique<Process>(std::move(*process));
-        if (wait_for_ready(*p, dir / "agent.out", std::chrono::seconds(30))) {
-            agent->port_ = port;
-            agent->process_ = std::move(p);
-            return agent;
-        }
-        p->stop();
-        last_log = read_text(dir / "agent.out") + read_text(dir / "agent.err");
-        // Only a port taken meanwhile is worth another try.
-        if (last_log.find("cannot bind") == std::string::npos) break;
+    // Port 0: the agent reports the port it was given.
+    auto process = Process::start(
+        system_python, {program.string(), (dir / "script.json").string(), (dir / "requests.jsonl").string(), "0"},
+        {{"PYTHONDONTWRITEBYTECODE", "1"}}, dir / "agent.out", dir / "agent.err");
+    if (!process) return std::unexpected(process.error());
+    auto p = std::make_unique<Process>(std::move(*process));
+    if (auto port = wait_for_ready(*p, dir / "agent.out")) {
+        agent->port_ = *port;
+        agent->process_ = std::move(p);
+        return agent;
     }
-    return std::unexpected("the scripted agent did not start: " + last_log);
+    p->stop();
+    return std::unexpected("the scripted agent did not start: " + read_text(dir / "agent.out") +
+                           read_text(dir / "agent.err"));
 }
 
 ScriptedAgent::~ScriptedAgent() { stop(); }

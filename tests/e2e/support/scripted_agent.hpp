@@ -168,8 +168,7 @@ public:
     // Every request logged so far, in arrival order.
     std::vector<Request> requests() const;
     // Waits until at least `count` requests are logged (notifications get no answer to wait for).
-    bool wait_for_requests(std::size_t count,
-                           std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) const;
+    bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit = peer_timeout) const;
     // The agent's own output, for failure messages.
     std::string log() const;
     void stop();

@@ -10,23 +10,20 @@ std::expected<std::unique_ptr<PysnmpAgent>, std::string> PysnmpAgent::start(cons
     const auto& dir = agent->dir_.path();
     if (dir.empty()) return std::unexpected(std::string("cannot make a temporary folder"));
     const auto script = std::filesystem::path(SUITE_SOURCE_DIR) / "tests/e2e/agents/usm_agent.py";
-    std::string last_log;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        auto port = free_udp_port();
-        auto process = Process::start(system_python, {script.string(), std::to_string(port), engine_id_hex},
-                                      {{"PYTHONDONTWRITEBYTECODE", "1"}}, dir / "agent.out", dir / "agent.err");
-        if (!process) return std::unexpected(process.error());
-        auto p = std::make_unique<Process>(std::move(*process));
-        // Building 30 users' keys takes the interpreter a few seconds.
-        if (wait_for_ready(*p, dir / "agent.out", std::chrono::seconds(30))) {
-            agent->port_ = port;
-            agent->process_ = std::move(p);
-            return agent;
-        }
-        p->stop();
-        last_log = read_text(dir / "agent.out") + read_text(dir / "agent.err");
+    // Port 0: the agent reports the port it was given.
+    auto process = Process::start(system_python, {script.string(), "0", engine_id_hex},
+                                  {{"PYTHONDONTWRITEBYTECODE", "1"}}, dir / "agent.out", dir / "agent.err");
+    if (!process) return std::unexpected(process.error());
+    auto p = std::make_unique<Process>(std::move(*process));
+    // Building 30 users' keys takes the interpreter a few seconds, far more on a loaded machine.
+    if (auto port = wait_for_ready(*p, dir / "agent.out")) {
+        agent->port_ = *port;
+        agent->process_ = std::move(p);
+        return agent;
     }
-    return std::unexpected("the pysnmp agent did not start: " + last_log);
+    p->stop();
+    return std::unexpected("the pysnmp agent did not start: " + read_text(dir / "agent.out") +
+                           read_text(dir / "agent.err"));
 }
 
 PysnmpAgent::~PysnmpAgent() { stop(); }

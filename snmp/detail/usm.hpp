@@ -1,4 +1,5 @@
 // SNMPv3 messages (RFC 3412) with the USM security parameters (RFC 3414).
+// Inside the SNMP library: the USM processor and the tests use these steps.
 #pragma once
 
 #include <cstddef>
