@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,7 +13,6 @@
 #include "dedu-zoz/text/parse.hpp"
 #include "dedu-zoz/text/value_text.hpp"
 #include "dedu-zoz/typing/encode.hpp"
-#include "dedu-zoz/typing/rows.hpp"
 #include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
@@ -159,6 +159,90 @@ std::string no_row_status_message(const dedu::TableRef& table) {
         table_name(table));
 }
 
+namespace {
+
+using Columns = dedu::TypedVariables<std::optional<dedu::VarbindSource>>;
+
+// The row's values keyed by their column numbers, typed by their OIDs in the row.
+struct ColumnKeying : dedu::SourceOrigin {
+    using Key = std::uint32_t;
+    using Hash = std::hash<std::uint32_t>;
+    const ColumnNames& names;
+    const RowTarget& target;
+
+    std::expected<dedu::KeyedVariable<Key, Origin>, std::string> key(dedu::GivenVariable& g) const {
+        auto fail = [&](std::string_view message) { return std::unexpected(dedu::with_source(g.source, message)); };
+        auto column = names.number(g.oid_text);
+        if (!column) return fail(column.error());
+        if (*column == target.row_status_column)
+            return fail(fmt::format("column {} is the RowStatus column, which oidentry sets itself", g.oid_text));
+        return dedu::KeyedVariable<Key, Origin>{*column,
+                                                column_oid(target.entry, target.index, *column),
+                                                std::move(g.oid_text),
+                                                std::move(g.value_text),
+                                                g.value_type,
+                                                std::move(g.source)};
+    }
+    static std::string name(const dedu::KeyedVariable<Key, Origin>& v) { return fmt::format("column {}", v.key_text); }
+    static std::string unchecked_name(const dedu::KeyedVariable<Key, Origin>& v) {
+        return fmt::format("column {} of the table", v.key_text);
+    }
+};
+
+std::expected<Columns, std::string> type_columns(const Cli& cli, dedu::MibCatalog* catalog, const RowTarget& target) {
+    auto given = dedu::gather_variables(cli.varbind, cli.varbind_file);
+    if (!given) return std::unexpected(std::move(given.error()));
+    const dedu::TypingRules rules{
+        .value = {.program = program, .check_access = true},
+        .snmp_v1 = cli.snmp_version == dedu::SnmpVersion::V1,
+        .strict = cli.strict,
+    };
+    const ColumnNames names(target.table);
+    return dedu::type_variables(std::move(*given), ColumnKeying{{}, names, target}, rules, catalog);
+}
+
+// The read-create columns that no value names, other than the RowStatus and
+// the index columns, into `not_given`; those without a DEFVAL are problems too.
+void columns_not_given(const RowTarget& target, const Columns& columns, std::vector<std::string>& not_given,
+                       std::vector<std::string>& problems) {
+    if (!target.table) return;
+    std::unordered_set<std::uint32_t> given;
+    // The column's arc follows the entry's in each OID.
+    for (const auto& v : columns.list) given.insert(v.oid[target.entry.size()]);
+    const std::vector<std::string> index_names = dedu::index_names(*target.table);
+    for (const dedu::ColumnInfo& column : dedu::table_columns(*target.table)) {
+        if (!column.access || *column.access != "read-create") continue;
+        if (column.number == target.row_status_column) continue;
+        if (given.contains(column.number)) continue;
+        if (std::find(index_names.begin(), index_names.end(), column.name) != index_names.end()) continue;
+        if (column.defval) {
+            not_given.push_back(fmt::format("{} (DEFVAL {})", column.name, *column.defval));
+        } else {
+            not_given.push_back(fmt::format("{} (no DEFVAL)", column.name));
+            problems.push_back(fmt::format("{}::{} is not given and has no DEFVAL; the agent may refuse the row",
+                                           target.table->module->name, column.name));
+        }
+    }
+}
+
+// The SETs of an added row: the values with createAndGo, or createAndWait
+// first and then the values with active (-wait).
+std::vector<std::vector<snmp::VarBind>> add_sets(const Cli& cli, Columns columns, const snmp::Oid& row_status_oid) {
+    std::vector<snmp::VarBind> values;
+    values.reserve(columns.list.size());
+    for (auto& v : columns.list) values.push_back(snmp::VarBind{std::move(v.oid), std::move(v.value)});
+    std::vector<std::vector<snmp::VarBind>> sets;
+    if (cli.wait) {
+        sets.push_back({row_status(row_status_oid, row_create_and_wait)});
+        sets.push_back(collect_chain(values, row_status(row_status_oid, row_active)));
+    } else {
+        sets.push_back(collect_chain(values, row_status(row_status_oid, row_create_and_go)));
+    }
+    return sets;
+}
+
+}  // namespace
+
 std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* catalog, const RowTarget& target) {
     RowPlan plan;
     plan.row_status_oid = target.row_status_oid;
@@ -166,85 +250,17 @@ std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* c
         plan.sets.push_back({row_status(plan.row_status_oid, row_destroy)});
         return plan;
     }
+    auto columns = type_columns(cli, catalog, target);
+    if (!columns) return std::unexpected(std::move(columns.error()));
 
-    auto entries = dedu::gather_variables(cli.varbind, cli.varbind_file);
-    if (!entries) return std::unexpected(std::move(entries.error()));
-
-    const dedu::BuildRules rules{.program = program, .check_access = true};
-    const ColumnNames names(target.table);
-    dedu::LastOccurrenceList<std::uint32_t, ColumnValue> given;
-    dedu::TiedTexts warnings;
-    dedu::TiedTexts problems;
-    for (dedu::GivenVariable& entry : *entries) {
-        auto fail = [&](std::string_view message) { return std::unexpected(dedu::with_source(entry.source, message)); };
-        auto column = names.number(entry.oid_text);
-        if (!column) return fail(column.error());
-        if (*column == target.row_status_column)
-            return fail(fmt::format("column {} is the RowStatus column, which oidentry sets itself", entry.oid_text));
-
-        if (auto earlier = given.remove(*column)) {
-            warnings.add(std::nullopt,
-                         fmt::format("column {} is given twice ({} and {}); the second value is sent", entry.oid_text,
-                                     dedu::varbind_source_text(earlier->source), dedu::source_label(entry.source)));
-        }
-        const std::size_t slot = given.next_slot();
-
-        snmp::Value value;
-        if (!catalog) {
-            auto built = dedu::value_from_keyword(entry.value_type.value_or(dedu::ValueType::Str), entry.value_text);
-            if (!built) return fail(built.error());
-            value = std::move(*built);
-        } else {
-            const snmp::Oid oid = column_oid(target.entry, target.index, *column);
-            auto built = dedu::build_row_varbinds(*catalog, oid, entry.value_text, entry.value_type, rules);
-            if (!built) return fail(built.error());
-            if (built->unchecked && cli.strict)
-                return fail(fmt::format(
-                    "no MIB definition for column {} of the table, so the value cannot be checked; nothing sent "
-                    "(--strict)",
-                    entry.oid_text));
-            value = std::move(built->value);
-            for (std::string& w : built->warnings) warnings.add(slot, std::move(w));
-            for (std::string& p : built->problems) problems.add(slot, std::move(p));
-        }
-        if (std::holds_alternative<snmp::Counter64>(value) && cli.snmp_version == dedu::SnmpVersion::V1)
-            return fail("Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent");
-        given.append(*column, ColumnValue{*column, std::move(value), entry.source.value_or(dedu::VarbindSource{})});
+    plan.warnings = dedu::note_texts(columns->notes, false);
+    std::vector<std::string> problems = dedu::note_texts(columns->notes, true);
+    columns_not_given(target, *columns, plan.not_given, problems);
+    if (cli.strict) {
+        if (auto checked = dedu::strict_check(problems); !checked) return std::unexpected(std::move(checked.error()));
     }
-
-    for (auto& w : warnings.take(given)) plan.warnings.push_back(std::move(w.text));
-
-    std::vector<std::string> problem_texts;
-    for (auto& p : problems.take(given)) problem_texts.push_back(std::move(p.text));
-    if (target.table) {
-        const std::vector<std::string> index_names = dedu::index_names(*target.table);
-        for (const dedu::ColumnInfo& column : dedu::table_columns(*target.table)) {
-            if (!column.access || *column.access != "read-create") continue;
-            if (column.number == target.row_status_column) continue;
-            if (given.contains(column.number)) continue;
-            if (std::find(index_names.begin(), index_names.end(), column.name) != index_names.end()) continue;
-            if (column.defval) {
-                plan.not_given.push_back(fmt::format("{} (DEFVAL {})", column.name, *column.defval));
-            } else {
-                plan.not_given.push_back(fmt::format("{} (no DEFVAL)", column.name));
-                problem_texts.push_back(
-                    fmt::format("{}::{} is not given and has no DEFVAL; the agent may refuse the row",
-                                target.table->module->name, column.name));
-            }
-        }
-    }
-
-    if (cli.strict && !problem_texts.empty())
-        return std::unexpected(fmt::format("{}; nothing sent (--strict)", join(problem_texts, "; ")));
-    for (std::string& p : problem_texts) plan.warnings.push_back(std::move(p));
-
-    const std::vector<snmp::VarBind> values = value_varbinds(given.take(), target.entry, target.index);
-    if (cli.wait) {
-        plan.sets.push_back({row_status(plan.row_status_oid, row_create_and_wait)});
-        plan.sets.push_back(collect_chain(values, row_status(plan.row_status_oid, row_active)));
-    } else {
-        plan.sets.push_back(collect_chain(values, row_status(plan.row_status_oid, row_create_and_go)));
-    }
+    for (std::string& p : problems) plan.warnings.push_back(std::move(p));
+    plan.sets = add_sets(cli, std::move(*columns), plan.row_status_oid);
     return plan;
 }
 

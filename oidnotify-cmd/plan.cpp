@@ -1,6 +1,7 @@
 #include "oidnotify-cmd/plan.hpp"
 
 #include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "oidnotify-cmd/checks.hpp"
 #include "oidnotify-cmd/variables.hpp"
 #include "sys/unicode.hpp"
@@ -59,7 +60,8 @@ std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::Mi
     if (catalog) catalog_checks(*catalog, plan.trap_oid, plan.varbinds, plan.warnings);
 
     if (cli.strict) {
-        if (auto error = strict_error(plan.warnings)) return std::unexpected(std::move(*error));
+        if (auto checked = dedu::strict_check(plan.warnings); !checked)
+            return std::unexpected(std::move(checked.error()));
     }
     return plan;
 }
