@@ -5,7 +5,6 @@
 
 namespace oidentry {
 
-
 namespace {
 
 constexpr const char* after_help =
@@ -52,7 +51,9 @@ constexpr const char* after_help =
     "In PowerShell, quote each colon option so the shell does not split it:\n"
     "    oidentry '-r:10.0.0.1' -m -rm '-o:Q-BRIDGE-MIB::dot1qVlanStaticTable' '-i:100'";
 
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+}  // namespace
+
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     c.add = m.flag("add");
@@ -73,8 +74,6 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     return c;
 }
 
-}  // namespace
-
 argparse::Command cli_command() {
     using argparse::flag;
     using argparse::option;
@@ -92,8 +91,7 @@ argparse::Command cli_command() {
               .help("The row's index: with -m once per INDEX part, without it once, as numbers")
               .repeatable()
               .required());
-    c.arg(option("row_status", "row-status", "COLUMN",
-                 argparse::number_in_range<std::uint32_t>(1, 4294967295U))
+    c.arg(option("row_status", "row-status", "COLUMN", argparse::number_in_range<std::uint32_t>(1, 4294967295U))
               .help("The number of the RowStatus column. Needed without -m; with -m it overrides the MIB's"));
     c.arg(option("varbind", "varbind", "COLUMN[:TYPE]=VALUE", argparse::text)
               .help("A column of the new row: COLUMN=VALUE or COLUMN:TYPE=VALUE. May be repeated")
@@ -105,8 +103,9 @@ argparse::Command cli_command() {
     c.arg(flag("wait", "wait").help("Create the row with createAndWait, then make it active"));
     c.arg(flag("keep", "keep").help("With -wait, leave a row whose second SET failed instead of removing it"));
     // A lone "-" after --mib is taken as the folder named "-".
-    c.arg(dedu::mib_arg("Type and check the values, and name the answer, from the MIB catalog in DIR (default: the "
-                        "folder that holds oidentry)"));
+    c.arg(
+        dedu::mib_arg("Type and check the values, and name the answer, from the MIB catalog in DIR (default: the "
+                      "folder that holds oidentry)"));
     c.arg(flag("describe", "describe")
               .short_name('d')
               .help("Print the SETs that would be sent, without sending them")
@@ -116,18 +115,9 @@ argparse::Command cli_command() {
                     "column with no DEFVAL is left out (needs -m)")
               .requires_arg("mib"));
     c.group(dedu::cli_group({"quiet", "add", "remove"}, {"oid", "index", "row_status", "varbind", "varbind_file",
-                                                          "wait", "keep", "mib", "describe", "strict"}));
+                                                         "wait", "keep", "mib", "describe", "strict"}));
     c.group(argparse::Group("action", {"add", "remove"}).required().multiple(false));
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidentry

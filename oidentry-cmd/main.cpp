@@ -16,17 +16,15 @@
 #include "oidentry-cmd/row.hpp"
 #include "oidentry-cmd/run.hpp"
 #include "snmp/oid.hpp"
-#include "sys/unicode.hpp"
 
 namespace {
 
 using oidentry::program;
 
 // Everything that needs no network, in its order; the first problem is a usage error.
-std::expected<oidentry::RowPlan, std::string> check_command_line(const oidentry::Cli& cli,
-                                                                  dedu::MibCatalog* catalog) {
-    if (sys::trim_white_space(cli.host).empty()) return std::unexpected(std::string("host is required"));
-    if (sys::trim_white_space(cli.oid).empty()) return std::unexpected(std::string("OID is required"));
+std::expected<oidentry::RowPlan, std::string> check_command_line(const oidentry::Cli& cli, dedu::MibCatalog* catalog) {
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
+    if (auto given = dedu::require_oid(cli.oid); !given) return std::unexpected(std::move(given.error()));
     if (cli.wait && !cli.add) return std::unexpected(std::string("-wait needs -add"));
     if (cli.keep && !cli.wait) return std::unexpected(std::string("-keep needs -wait"));
 
@@ -78,14 +76,10 @@ std::expected<oidentry::RowPlan, std::string> check_command_line(const oidentry:
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto args = dedu::rewrite_arguments(program, dedu::program_arguments(argc, argv), oidentry::colon_table);
-    if (!args) return args.error();
-    auto parsed = oidentry::parse_cli(*args);
-    if (auto* status = std::get_if<int>(&parsed)) return *status;
-    const oidentry::Cli& cli = std::get<oidentry::Cli>(parsed);
-
-    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
-    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+    auto start = dedu::start_program(oidentry::description, argc, argv);
+    if (!start) return start.error();
+    const oidentry::Cli& cli = start->cli;
+    dedu::MibCatalog* cat = start->catalog();
 
     auto plan = check_command_line(cli, cat);
     dedu::print_warnings(program, cat);

@@ -10,7 +10,7 @@ namespace oidnotify {
 
 std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::MibCatalog* catalog) {
     auto fail = [](const char* text) { return std::unexpected(std::string(text)); };
-    if (sys::trim_white_space(cli.host).empty()) return fail("host is required");
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
     if (sys::trim_white_space(cli.trap_oid).empty()) return fail("the trap OID is required (-to)");
     if (cli.inform && cli.snmp_version == dedu::SnmpVersion::V1)
         return fail("SNMP v1 has no informs; use -v:2c or -v:3 with -inform");

@@ -11,18 +11,15 @@
 #include "dedu-zoz/frame/session.hpp"
 #include "oidpeek-cmd/cli.hpp"
 #include "oidpeek-cmd/session.hpp"
-#include "sys/unicode.hpp"
 
 namespace {
 
 using oidpeek::program;
 
-bool blank(std::string_view text) { return sys::trim_white_space(text).empty(); }
-
 // The checks that need no network; the first problem is a usage error.
 std::expected<snmp::Oid, std::string> check_command_line(const oidpeek::Cli& cli, dedu::MibCatalog* catalog) {
-    if (blank(cli.host)) return std::unexpected(std::string("host is required"));
-    if (blank(cli.oid)) return std::unexpected(std::string("OID is required"));
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
+    if (auto given = dedu::require_oid(cli.oid); !given) return std::unexpected(std::move(given.error()));
 
     auto oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
     if (!oid) return oid;
@@ -31,16 +28,13 @@ std::expected<snmp::Oid, std::string> check_command_line(const oidpeek::Cli& cli
     return oid;
 }
 
-int run(std::vector<std::string> args) {
-    auto rewritten = dedu::rewrite_arguments(program, std::move(args), oidpeek::colon_table);
-    if (!rewritten) return rewritten.error();
+}  // namespace
 
-    auto parsed = oidpeek::parse_cli(*rewritten);
-    if (auto* status = std::get_if<int>(&parsed)) return *status;
-    const oidpeek::Cli& cli = std::get<oidpeek::Cli>(parsed);
-
-    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
-    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+int main(int argc, char** argv) {
+    auto start = dedu::start_program(oidpeek::description, argc, argv);
+    if (!start) return start.error();
+    const oidpeek::Cli& cli = start->cli;
+    dedu::MibCatalog* cat = start->catalog();
 
     auto oid = check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
@@ -60,7 +54,3 @@ int run(std::vector<std::string> args) {
     if (cli.quiet) dedu::error_line(program, *outcome->problem);
     return dedu::exit_code(dedu::ExitStatus::Failure);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return run(dedu::program_arguments(argc, argv)); }

@@ -1,6 +1,7 @@
 #include "oidpoke-cmd/cli.hpp"
 
 #include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 
 namespace oidpoke {
 
@@ -70,12 +71,13 @@ constexpr std::string_view catalog_to_powershell =
 constexpr std::string_view powershell_example = "    oidpoke '-r:10.0.0.1' '-o:.1.3.6.1.2.1.1.5.0' '-val:edge-rtr'";
 
 std::string after_help() {
-    return dedu::help_lines({option_styles, dedu::help_option_forms, "", types_to_the_catalog,
-                             dedu::help_catalog_files, catalog_to_powershell, dedu::help_powershell,
-                             powershell_example});
+    return dedu::help_lines({option_styles, dedu::help_option_forms, "", types_to_the_catalog, dedu::help_catalog_files,
+                             catalog_to_powershell, dedu::help_powershell, powershell_example});
 }
 
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+}  // namespace
+
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     if (auto ok = dedu::read_session_args(m, c); !ok) return std::unexpected(std::move(ok.error()));
@@ -90,10 +92,12 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     return c;
 }
 
-}  // namespace
-
 std::expected<dedu::ValueType, std::string> value_type_parser(std::string_view text) {
     return dedu::parse_value_type(text);
+}
+
+std::vector<std::string> empty_value_arguments(std::vector<std::string> args) {
+    return dedu::empty_value_step(std::move(args), "--value");
 }
 
 argparse::Command cli_command() {
@@ -123,8 +127,9 @@ argparse::Command cli_command() {
     c.arg(option("varbind_file", "varbind-file", "FILE", argparse::text)
               .help("A file with one OID=VALUE or OID:TYPE=VALUE per line, set in the same request as any -vb; - "
                     "reads standard input"));
-    c.arg(dedu::mib_arg("Type and check each value, and name the answer, from the MIB catalog in DIR (default: the "
-                        "folder that holds oidpoke)"));
+    c.arg(
+        dedu::mib_arg("Type and check each value, and name the answer, from the MIB catalog in DIR (default: the "
+                      "folder that holds oidpoke)"));
     c.arg(flag("describe", "describe")
               .short_name('d')
               .help("Print each value that would be sent and its object's details, and send nothing (needs -m)")
@@ -134,19 +139,10 @@ argparse::Command cli_command() {
               .help("Send nothing if a value breaks its object's definition or cannot be checked (needs -m). "
                     "Without it, those are warnings and the request is sent")
               .requires_arg("mib"));
-    c.group(dedu::cli_group({"quiet"}, {"oid", "value", "value_type", "varbind", "varbind_file", "mib", "describe",
-                                        "strict"}));
+    c.group(dedu::cli_group({"quiet"},
+                            {"oid", "value", "value_type", "varbind", "varbind_file", "mib", "describe", "strict"}));
     c.group(argparse::Group("variables", {"oid", "varbind", "varbind_file"}).required());
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidpoke

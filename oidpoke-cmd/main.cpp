@@ -11,11 +11,9 @@
 #include "dedu-zoz/frame/output.hpp"
 #include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/frame/session.hpp"
-#include "dedu-zoz/typing/variables.hpp"
 #include "oidpoke-cmd/cli.hpp"
 #include "oidpoke-cmd/session.hpp"
 #include "oidpoke-cmd/variables.hpp"
-#include "sys/unicode.hpp"
 
 namespace {
 
@@ -32,26 +30,21 @@ std::optional<std::string> check_session(const oidpoke::Cli& cli) {
 }
 
 // Everything that needs no network; the first problem is a usage error.
-std::expected<oidpoke::Variables, std::string> check_command_line(const oidpoke::Cli& cli,
-                                                                  dedu::MibCatalog* catalog) {
-    if (sys::trim_white_space(cli.host).empty()) return std::unexpected(std::string("host is required"));
+std::expected<oidpoke::Variables, std::string> check_command_line(const oidpoke::Cli& cli, dedu::MibCatalog* catalog) {
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
     auto given = oidpoke::gather(cli);
     if (!given) return std::unexpected(std::move(given.error()));
     if (auto problem = check_session(cli)) return std::unexpected(std::move(*problem));
     return oidpoke::type_variables(std::move(*given), cli, catalog);
 }
 
-int run(std::vector<std::string> args) {
-    auto rewritten =
-        dedu::rewrite_arguments(program, dedu::empty_value_step(std::move(args), "--value"), oidpoke::colon_table);
-    if (!rewritten) return rewritten.error();
+}  // namespace
 
-    auto parsed = oidpoke::parse_cli(*rewritten);
-    if (auto* status = std::get_if<int>(&parsed)) return *status;
-    const oidpoke::Cli& cli = std::get<oidpoke::Cli>(parsed);
-
-    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
-    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+int main(int argc, char** argv) {
+    auto start = dedu::start_program(oidpoke::description, argc, argv);
+    if (!start) return start.error();
+    const oidpoke::Cli& cli = start->cli;
+    dedu::MibCatalog* cat = start->catalog();
 
     auto variables = check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
@@ -81,7 +74,3 @@ int run(std::vector<std::string> args) {
     if (auto failed = dedu::write_result_line(**outcome)) return dedu::run_error(program, *failed);
     return dedu::exit_code(dedu::ExitStatus::Success);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return run(dedu::program_arguments(argc, argv)); }

@@ -14,7 +14,7 @@ namespace oidpoke {
 
 std::expected<std::vector<dedu::GivenVariable>, std::string> gather(const Cli& cli) {
     if (cli.oid && cli.value) {
-        if (sys::trim_white_space(*cli.oid).empty()) return std::unexpected(std::string("OID is required"));
+        if (auto given = dedu::require_oid(*cli.oid); !given) return std::unexpected(std::move(given.error()));
         std::vector<dedu::GivenVariable> one;
         one.push_back(dedu::GivenVariable{*cli.oid, *cli.value, cli.value_type, std::nullopt});
         return one;

@@ -23,7 +23,7 @@ bool stop_before_start(const snmp::Oid& start, const snmp::Oid& stop) {
 }
 
 std::expected<WalkRange, std::string> check_command_line(const Cli& cli, dedu::MibCatalog* catalog) {
-    if (sys::trim_white_space(cli.host).empty()) return std::unexpected(std::string("host is required"));
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
 
     const bool mib_given = cli.mib.has_value();
     WalkRange range;

@@ -65,10 +65,9 @@ template <std::size_t... N>
 constexpr std::array<ColonAlias, (N + ...)> join_colon_rows(const std::array<ColonAlias, N>&... parts) {
     std::array<ColonAlias, (N + ...)> out{};
     std::size_t k = 0;
-    ((
-         [&] {
-             for (const ColonAlias& row : parts) out[k++] = row;
-         }()),
+    (([&] {
+         for (const ColonAlias& row : parts) out[k++] = row;
+     }()),
      ...);
     return out;
 }
@@ -86,8 +85,8 @@ struct SessionArgTexts {
 
 // The ids that add_session_args declares, in its order.
 inline constexpr std::array<std::string_view, 13> session_arg_ids{
-    "host",          "port",          "timeout",       "snmp_version", "community",
-    "engine_id",     "security_name", "auth_protocol", "auth_password", "priv_protocol",
+    "host",          "port",          "timeout",        "snmp_version",  "community",
+    "engine_id",     "security_name", "auth_protocol",  "auth_password", "priv_protocol",
     "priv_password", "context_name",  "context_engine",
 };
 
