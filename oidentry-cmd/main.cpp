@@ -13,8 +13,8 @@
 #include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/frame/session.hpp"
 #include "oidentry-cmd/cli.hpp"
-#include "oidentry-cmd/row.hpp"
-#include "oidentry-cmd/run.hpp"
+#include "oidentry-cmd/plan.hpp"
+#include "oidentry-cmd/row_set.hpp"
 #include "snmp/oid.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/frame/session.hpp"
 #include "oidpeek-cmd/cli.hpp"
-#include "oidpeek-cmd/session.hpp"
+#include "oidpeek-cmd/get.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/frame/session.hpp"
 #include "oidpoke-cmd/cli.hpp"
-#include "oidpoke-cmd/session.hpp"
+#include "oidpoke-cmd/set.hpp"
 #include "oidpoke-cmd/variables.hpp"
 
 namespace {

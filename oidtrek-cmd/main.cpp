@@ -3,8 +3,8 @@
 
 #include "dedu-zoz/frame/frame.hpp"
 #include "dedu-zoz/frame/output.hpp"
-#include "oidtrek-cmd/checks.hpp"
 #include "oidtrek-cmd/cli.hpp"
+#include "oidtrek-cmd/plan.hpp"
 #include "oidtrek-cmd/walk.hpp"
 
 int main(int argc, char** argv) {

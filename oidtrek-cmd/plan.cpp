@@ -1,4 +1,4 @@
-#include "oidtrek-cmd/checks.hpp"
+#include "oidtrek-cmd/plan.hpp"
 
 #include <algorithm>
 #include <utility>

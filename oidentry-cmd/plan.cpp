@@ -1,4 +1,4 @@
-#include "oidentry-cmd/row.hpp"
+#include "oidentry-cmd/plan.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -56,8 +56,7 @@ std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const
                                                                  dedu::MibCatalog* catalog);
 
 // The entry OID, the column, the index.
-snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index,
-                     std::uint32_t column);
+snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index, std::uint32_t column);
 
 std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::span<const std::uint32_t> entry,
                                           std::span<const std::uint32_t> index);
