@@ -10,6 +10,9 @@
 
 #include "dedu-zoz/catalog/names.hpp"
 #include "dedu-zoz/catalog/render.hpp"
+#include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/frame/program.hpp"
+#include "dedu-zoz/frame/session.hpp"
 #include "dedu-zoz/text/parse.hpp"
 #include "dedu-zoz/text/value_text.hpp"
 #include "dedu-zoz/typing/encode.hpp"
@@ -262,6 +265,70 @@ std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* c
     for (std::string& p : problems) plan.warnings.push_back(std::move(p));
     plan.sets = add_sets(cli, std::move(*columns), plan.row_status_oid);
     return plan;
+}
+
+namespace {
+
+// The table, its RowStatus column, the entry OID, the row's index and the
+// RowStatus OID, settled from the table OID and the catalog.
+std::expected<RowTarget, std::string> settle_target(const Cli& cli, dedu::MibCatalog* catalog,
+                                                    const snmp::Oid& table_oid, std::optional<dedu::TableRef>& table) {
+    RowTarget target;
+    if (catalog) table = dedu::table_for_oid(*catalog, table_oid);
+    if (table) {
+        target.table = &*table;
+        target.entry = dedu::entry_oid(table->oid);
+        if (cli.row_status) {
+            target.row_status_column = *cli.row_status;
+        } else if (auto column = dedu::row_status_column(*table)) {
+            target.row_status_column = *column;
+        } else {
+            return std::unexpected(no_row_status_message(*table));
+        }
+    } else {
+        target.entry = dedu::entry_oid(table_oid);
+        if (!cli.row_status) {
+            if (catalog)
+                return std::unexpected(
+                    fmt::format("the MIB catalog has no table at .{}; give its RowStatus column with -rs",
+                                snmp::dotted(table_oid)));
+            if (cli.mib)
+                return std::unexpected(
+                    std::string("no MIB catalog was loaded; give the table's RowStatus column with -rs"));
+            return std::unexpected(
+                std::string("-rs is required without -m: the number of the table's RowStatus column"));
+        }
+        target.row_status_column = *cli.row_status;
+    }
+
+    auto index = row_index(cli.index, target.table, catalog);
+    if (!index) return std::unexpected(std::move(index.error()));
+    target.index = std::move(*index);
+
+    target.row_status_oid = column_oid(target.entry, target.index, target.row_status_column);
+    if (auto checked = snmp::make_oid(target.row_status_oid); !checked)
+        return std::unexpected(invalid_row_oid_message(target.row_status_oid, checked.error()));
+
+    return target;
+}
+
+}  // namespace
+
+std::expected<RowPlan, std::string> check_command_line(const Cli& cli, dedu::MibCatalog* catalog) {
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
+    if (auto given = dedu::require_oid(cli.oid); !given) return std::unexpected(std::move(given.error()));
+    if (cli.wait && !cli.add) return std::unexpected(std::string("-wait needs -add"));
+    if (cli.keep && !cli.wait) return std::unexpected(std::string("-keep needs -wait"));
+
+    auto table_oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
+    if (!table_oid) return std::unexpected(std::move(table_oid.error()));
+
+    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
+
+    std::optional<dedu::TableRef> table;
+    auto target = settle_target(cli, catalog, *table_oid, table);
+    if (!target) return std::unexpected(std::move(target.error()));
+    return plan_row(cli, catalog, *target);
 }
 
 std::string dry_run_text(const RowPlan& plan, std::string_view host, dedu::MibCatalog* catalog) {

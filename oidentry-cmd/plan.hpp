@@ -69,6 +69,11 @@ std::string no_row_status_message(const dedu::TableRef& table);
 // The SETs to send, or a usage error.
 std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* catalog, const RowTarget& target);
 
+// Host, OID, -wait and -keep, the table OID, the session options, the
+// table and its RowStatus column, the index and the RowStatus OID, then the
+// plan, in this order: the SETs to send, or the usage error's message.
+std::expected<RowPlan, std::string> check_command_line(const Cli& cli, dedu::MibCatalog* catalog);
+
 // What -d prints, without the final line feed; `host` as the user wrote it.
 std::string dry_run_text(const RowPlan& plan, std::string_view host, dedu::MibCatalog* catalog);
 

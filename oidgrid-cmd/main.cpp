@@ -5,36 +5,20 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/frame/frame.hpp"
-#include "dedu-zoz/frame/oid_argument.hpp"
 #include "dedu-zoz/frame/output.hpp"
 #include "dedu-zoz/frame/report.hpp"
-#include "dedu-zoz/frame/session.hpp"
 #include "oidgrid-cmd/cli.hpp"
+#include "oidgrid-cmd/plan.hpp"
 #include "oidgrid-cmd/table.hpp"
 
-namespace {
-
-using oidgrid::program;
-
-// The checks that need no network; the first problem is a usage error.
-std::expected<snmp::Oid, std::string> check_command_line(const oidgrid::Cli& cli, dedu::MibCatalog* catalog) {
-    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
-    if (auto given = dedu::require_oid(cli.oid); !given) return std::unexpected(std::move(given.error()));
-    auto oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
-    if (!oid) return std::unexpected(std::move(oid.error()));
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
-    return oid;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    using oidgrid::program;
     auto start = dedu::start_program(oidgrid::description, argc, argv);
     if (!start) return start.error();
     const oidgrid::Cli& cli = start->cli;
     dedu::MibCatalog* cat = start->catalog();
 
-    auto oid = check_command_line(cli, cat);
+    auto oid = oidgrid::check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
     if (!oid) return dedu::usage_error(program, oid.error());
 
@@ -44,8 +28,7 @@ int main(int argc, char** argv) {
     std::expected<void, std::string> result;
     {
         dedu::StdoutLock out;
-        auto ran = runtime->run(oidgrid::run_table(std::move(*oid), cli, out, cat));
-        result = ran ? std::move(*ran) : std::unexpected(std::move(ran.error()));
+        result = dedu::run_operation(*runtime, oidgrid::run_table(std::move(*oid), cli, out, cat));
     }
     if (!result) return dedu::run_error(program, result.error());
     return dedu::exit_code(dedu::ExitStatus::Success);

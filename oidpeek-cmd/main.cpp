@@ -5,38 +5,20 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/frame/frame.hpp"
-#include "dedu-zoz/frame/oid_argument.hpp"
 #include "dedu-zoz/frame/output.hpp"
 #include "dedu-zoz/frame/report.hpp"
-#include "dedu-zoz/frame/session.hpp"
 #include "oidpeek-cmd/cli.hpp"
 #include "oidpeek-cmd/get.hpp"
-
-namespace {
-
-using oidpeek::program;
-
-// The checks that need no network; the first problem is a usage error.
-std::expected<snmp::Oid, std::string> check_command_line(const oidpeek::Cli& cli, dedu::MibCatalog* catalog) {
-    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
-    if (auto given = dedu::require_oid(cli.oid); !given) return std::unexpected(std::move(given.error()));
-
-    auto oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
-    if (!oid) return oid;
-
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
-    return oid;
-}
-
-}  // namespace
+#include "oidpeek-cmd/plan.hpp"
 
 int main(int argc, char** argv) {
+    using oidpeek::program;
     auto start = dedu::start_program(oidpeek::description, argc, argv);
     if (!start) return start.error();
     const oidpeek::Cli& cli = start->cli;
     dedu::MibCatalog* cat = start->catalog();
 
-    auto oid = check_command_line(cli, cat);
+    auto oid = oidpeek::check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
     if (!oid) return dedu::usage_error(program, oid.error());
 

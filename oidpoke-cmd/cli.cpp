@@ -11,20 +11,11 @@ constexpr std::string_view option_styles =
     "Colon options match Pokavan, for example -r:10.0.0.1 -o:.1.3.6.1.2.1.1.5.0 -val:edge-rtr.\n"
     "GNU options are also accepted: --host 10.0.0.1 --oid .1.3.6.1.2.1.1.5.0 --value edge-rtr.";
 
-constexpr std::string_view types_to_the_catalog =
+constexpr std::string_view types_before =
     "-tp gives the type of -val, as in Pokavan, and OID:TYPE=VALUE in -vb and -vbf\n"
-    "takes the same types:\n"
-    "    int    INTEGER, -2147483648 to 2147483647\n"
-    "    uint   Gauge32 (the same wire type as Unsigned32), 0 to 4294967295\n"
-    "    str    OCTET STRING from the text as given (the default)\n"
-    "    hex    OCTET STRING from hex digits, such as 0A1B, 0a:1b or 0x0a1b\n"
-    "    oid    OBJECT IDENTIFIER, such as .1.3.6.1.4.1\n"
-    "    ip     IpAddress, such as 10.0.0.1\n"
-    "    ticks  TimeTicks, hundredths of a second or a time, such as 1d 10:17:36.78\n"
-    "    cnt32  Counter32, 0 to 4294967295\n"
-    "    cnt64  Counter64, 0 to 18446744073709551615; needs SNMP v2c or v3\n"
-    "    bits   BITS, as the numbers of the bits to set, such as 0,3\n"
-    "A value that does not fit its type is a usage error, and nothing is sent.\n"
+    "takes the same types:";
+
+constexpr std::string_view types_after =
     "-val: with nothing after the colon sets an empty string.\n"
     "The agent's answer is printed like oidpeek's output.\n";
 
@@ -71,8 +62,9 @@ constexpr std::string_view catalog_to_powershell =
 constexpr std::string_view powershell_example = "    oidpoke '-r:10.0.0.1' '-o:.1.3.6.1.2.1.1.5.0' '-val:edge-rtr'";
 
 std::string after_help() {
-    return dedu::help_lines({option_styles, dedu::help_option_forms, "", types_to_the_catalog, dedu::help_catalog_files,
-                             catalog_to_powershell, dedu::help_powershell, powershell_example});
+    return dedu::help_lines({option_styles, dedu::help_option_forms, "", types_before, dedu::help_value_types,
+                             types_after, dedu::help_catalog_files, catalog_to_powershell, dedu::help_powershell,
+                             powershell_example});
 }
 
 }  // namespace

@@ -3,50 +3,23 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "dedu-zoz/catalog/mibs.hpp"
-#include "dedu-zoz/frame/colon.hpp"
 #include "dedu-zoz/frame/frame.hpp"
 #include "dedu-zoz/frame/output.hpp"
 #include "dedu-zoz/frame/report.hpp"
-#include "dedu-zoz/frame/session.hpp"
 #include "oidpoke-cmd/cli.hpp"
+#include "oidpoke-cmd/plan.hpp"
 #include "oidpoke-cmd/set.hpp"
 #include "oidpoke-cmd/variables.hpp"
 
-namespace {
-
-using oidpoke::program;
-
-// The SNMPv3 rules, then the security settings built once and wiped at once.
-std::optional<std::string> check_session(const oidpoke::Cli& cli) {
-    const dedu::SessionOptions options = dedu::session_options(cli);
-    if (auto problem = dedu::check_session_options(options)) return problem;
-    auto settings = dedu::security_settings(options);
-    if (!settings) return std::move(settings.error());
-    dedu::wipe_security_settings(std::move(*settings));
-    return std::nullopt;
-}
-
-// Everything that needs no network; the first problem is a usage error.
-std::expected<oidpoke::Variables, std::string> check_command_line(const oidpoke::Cli& cli, dedu::MibCatalog* catalog) {
-    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
-    auto given = oidpoke::gather(cli);
-    if (!given) return std::unexpected(std::move(given.error()));
-    if (auto problem = check_session(cli)) return std::unexpected(std::move(*problem));
-    return oidpoke::type_variables(std::move(*given), cli, catalog);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    using oidpoke::program;
     auto start = dedu::start_program(oidpoke::description, argc, argv);
     if (!start) return start.error();
     const oidpoke::Cli& cli = start->cli;
     dedu::MibCatalog* cat = start->catalog();
 
-    auto variables = check_command_line(cli, cat);
+    auto variables = oidpoke::check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
     if (!variables) return dedu::usage_error(program, variables.error());
     for (const std::string& text : oidpoke::warning_texts(*variables)) dedu::warning_line(program, text);
