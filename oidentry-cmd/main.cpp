@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
 
     if (cli.describe) {
         const std::string text = oidentry::dry_run_text(*plan, cli.host, cat);
-        auto failed = dedu::write_result_line(text);
+        auto written = dedu::write_result_line(text);
         dedu::print_warnings(program, cat);  // module files first needed by the dry run
-        if (failed) return dedu::run_error(program, *failed);
+        if (!written) return dedu::run_error(program, written.error());
         return dedu::exit_code(dedu::ExitStatus::Success);
     }
 
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     dedu::print_warnings(program, cat);  // module files first needed by the answer
     if (!result) return dedu::run_error(program, result.error());
     if (*result) {
-        if (auto failed = dedu::write_result_line(**result)) return dedu::run_error(program, *failed);
+        if (auto written = dedu::write_result_line(**result); !written)
+            return dedu::run_error(program, written.error());
     }
     return dedu::exit_code(dedu::ExitStatus::Success);
 }

@@ -323,7 +323,8 @@ std::expected<RowPlan, std::string> check_command_line(const Cli& cli, dedu::Mib
     auto table_oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
     if (!table_oid) return std::unexpected(std::move(table_oid.error()));
 
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
+    if (auto session = dedu::check_session_options(dedu::session_options(cli)); !session)
+        return std::unexpected(std::move(session.error()));
 
     std::optional<dedu::TableRef> table;
     auto target = settle_target(cli, catalog, *table_oid, table);

@@ -25,11 +25,9 @@ int main(int argc, char** argv) {
     // Lives until the end, so its shutdown follows the output.
     auto runtime = dedu::start_runtime();
     if (!runtime) return dedu::run_error(program, runtime.error());
-    std::expected<void, std::string> result;
-    {
-        dedu::StdoutLock out;
-        result = dedu::run_operation(*runtime, oidgrid::run_table(std::move(*oid), cli, out, cat));
-    }
+    // Every line of the table goes through this writer.
+    dedu::StdoutWriter out;
+    auto result = dedu::run_operation(*runtime, oidgrid::run_table(std::move(*oid), cli, out, cat));
     if (!result) return dedu::run_error(program, result.error());
     return dedu::exit_code(dedu::ExitStatus::Success);
 }

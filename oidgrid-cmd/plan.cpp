@@ -13,7 +13,8 @@ std::expected<snmp::Oid, std::string> check_command_line(const Cli& cli, dedu::M
     if (auto given = dedu::require_oid(cli.oid); !given) return std::unexpected(std::move(given.error()));
     auto oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
     if (!oid) return std::unexpected(std::move(oid.error()));
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
+    if (auto session = dedu::check_session_options(dedu::session_options(cli)); !session)
+        return std::unexpected(std::move(session.error()));
     return oid;
 }
 

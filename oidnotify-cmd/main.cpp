@@ -29,6 +29,6 @@ int main(int argc, char** argv) {
     auto sent = dedu::run_operation(*runtime, oidnotify::send_notification(std::move(*plan), cli));
     if (!sent) return dedu::run_error(program, sent.error());
     if (cli.quiet) return dedu::exit_code(dedu::ExitStatus::Success);
-    if (auto failed = dedu::write_result_line("OK")) return dedu::run_error(program, *failed);
+    if (auto written = dedu::write_result_line("OK"); !written) return dedu::run_error(program, written.error());
     return dedu::exit_code(dedu::ExitStatus::Success);
 }

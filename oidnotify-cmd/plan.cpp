@@ -30,8 +30,8 @@ std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::Mi
         enterprise = std::move(*resolved);
     }
 
-    if (auto problem = dedu::check_session_options(notification_session_options(cli)))
-        return std::unexpected(std::move(*problem));
+    if (auto session = dedu::check_session_options(notification_session_options(cli)); !session)
+        return std::unexpected(std::move(session.error()));
 
     std::optional<V1Trap> form;
     if (auto generic = standard_trap(plan.trap_oid)) {

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
 
     if (!outcome) return dedu::run_error(program, outcome.error());
     if (!outcome->text.empty()) {
-        if (auto failed = dedu::write_result_line(outcome->text)) return dedu::run_error(program, *failed);
+        if (auto written = dedu::write_result_line(outcome->text); !written)
+            return dedu::run_error(program, written.error());
     }
     if (!outcome->problem) return dedu::exit_code(dedu::ExitStatus::Success);
     if (cli.quiet) dedu::error_line(program, *outcome->problem);

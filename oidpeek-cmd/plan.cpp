@@ -15,7 +15,8 @@ std::expected<snmp::Oid, std::string> check_command_line(const Cli& cli, dedu::M
     auto oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
     if (!oid) return oid;
 
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
+    if (auto session = dedu::check_session_options(dedu::session_options(cli)); !session)
+        return std::unexpected(std::move(session.error()));
     return oid;
 }
 

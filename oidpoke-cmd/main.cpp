@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
     for (const std::string& text : oidpoke::warning_texts(*variables)) dedu::warning_line(program, text);
 
     if (cli.describe) {
-        auto failed = dedu::write_result_text(oidpoke::dry_run_text(variables->list, cat));
-        if (failed) dedu::error_line(program, *failed);
+        auto written = dedu::write_result_text(oidpoke::dry_run_text(variables->list, cat));
+        if (!written) dedu::error_line(program, written.error());
         dedu::print_warnings(program, cat);  // module files first needed by the dry run
-        return dedu::exit_code(failed ? dedu::ExitStatus::Failure : dedu::ExitStatus::Success);
+        return dedu::exit_code(written ? dedu::ExitStatus::Success : dedu::ExitStatus::Failure);
     }
 
     std::vector<snmp::VarBind> varbinds;
@@ -44,6 +44,6 @@ int main(int argc, char** argv) {
     dedu::print_warnings(program, cat);
     if (!outcome) return dedu::run_error(program, outcome.error());
     if (!*outcome) return dedu::exit_code(dedu::ExitStatus::Success);
-    if (auto failed = dedu::write_result_line(**outcome)) return dedu::run_error(program, *failed);
+    if (auto written = dedu::write_result_line(**outcome); !written) return dedu::run_error(program, written.error());
     return dedu::exit_code(dedu::ExitStatus::Success);
 }

@@ -12,7 +12,7 @@ namespace {
 // The SNMPv3 rules, then the security settings built once and wiped at once.
 std::expected<void, std::string> check_session(const Cli& cli) {
     const dedu::SessionOptions options = dedu::session_options(cli);
-    if (auto problem = dedu::check_session_options(options)) return std::unexpected(std::move(*problem));
+    if (auto checked = dedu::check_session_options(options); !checked) return checked;
     auto settings = dedu::security_settings(options);
     if (!settings) return std::unexpected(std::move(settings.error()));
     dedu::wipe_security_settings(std::move(*settings));

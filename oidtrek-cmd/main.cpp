@@ -19,9 +19,8 @@ int main(int argc, char** argv) {
 
     auto runtime = dedu::start_runtime();
     if (!runtime) return dedu::run_error(program, runtime.error());
-    // Every line of the walk goes through this lock; released first, before
-    // the runtime, the catalog and the options.
-    dedu::StdoutLock out;
+    // Every line of the walk goes through this writer.
+    dedu::StdoutWriter out;
     auto walked = dedu::run_operation(
         *runtime, oidtrek::run_walk(std::move(range->start), std::move(range->stop), cli, out, cat));
     if (!walked) return dedu::run_error(program, walked.error());

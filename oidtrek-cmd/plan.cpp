@@ -41,7 +41,8 @@ std::expected<WalkRange, std::string> check_command_line(const Cli& cli, dedu::M
             return std::unexpected(std::string("stop OID is before the start OID"));
         range.stop = std::move(*stop);
     }
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
+    if (auto session = dedu::check_session_options(dedu::session_options(cli)); !session)
+        return std::unexpected(std::move(session.error()));
     return range;
 }
 

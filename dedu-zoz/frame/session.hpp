@@ -50,8 +50,8 @@ SessionOptions session_options(const SessionArgs& args);
 
 using SecuritySettings = snmp::SecuritySettings;
 
-// The first problem of the options as a finished message, or none.
-std::optional<std::string> check_session_options(const SessionOptions& options);
+// Done, or the first problem of the options as a finished message.
+std::expected<void, std::string> check_session_options(const SessionOptions& options);
 
 std::expected<SecuritySettings, std::string> security_settings(const SessionOptions& options);
 
