@@ -139,7 +139,7 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
     (void)flush(printer);
     if (printer.failure) walk_error = *printer.failure;
 
-    // 6. The closing list of MIBs, also after a failed walk.
+    // 5. The closing list of MIBs, also after a failed walk.
     std::optional<std::string> list_error;
     if (!cli.quiet && !cli.csv && !printer.reader_closed && !printer.mib_rows.empty()) {
         auto written = write_line(printer, closing_list(printer.mib_rows));
@@ -147,7 +147,7 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
         if (!written) list_error = std::move(written.error());
     }
 
-    // 7. The result.
+    // 6. The result.
     if (printer.reader_closed) co_return std::expected<void, std::string>{};
     if (walk_error) co_return std::unexpected(std::move(*walk_error));
     if (list_error) co_return std::unexpected(std::move(*list_error));
