@@ -5,54 +5,58 @@
 
 namespace oidentry {
 
-
 namespace {
 
-constexpr const char* after_help =
-    "Colon options as in oidpoke, for example -r:10.0.0.1 -add -o:.1.3.6.1.2.1.17.7.1.4.3 -i:100.\n"
-    "GNU options are also accepted: --host 10.0.0.1 --add --oid ... --index 100.\n"
-    "A single-letter option may use a colon, an equals sign, or a separate argument.\n"
-    "\n"
-    "-add creates a row and -rm deletes one, through the table's RowStatus column\n"
-    "(RFC 2579). -o is the table, -i its row's index, and -vb the values of the new\n"
-    "row's columns: -vb:COLUMN=VALUE or -vb:COLUMN:TYPE=VALUE, with the types of\n"
-    "oidpoke's -tp. -vbf:FILE reads one such column per line (-vbf:- reads standard\n"
-    "input). oidentry sets the RowStatus column itself.\n"
-    "\n"
-    "With -m (the MIB catalog, as in oidpoke), -o may be the table's name, such as\n"
-    "Q-BRIDGE-MIB::dot1qVlanStaticTable, the RowStatus column is found in the MIB,\n"
-    "a column is given by name, each value gets its MIB type and is checked, and\n"
-    "-i is given once per INDEX part, each as text: a number or a label, an address\n"
-    "such as 10.0.0.1, a string. Without -m, -o is the table's OID, -rs the number of\n"
-    "its RowStatus column, -i the index as numbers, and a column its number. -rs\n"
-    "also overrides the RowStatus column of the MIB.\n"
-    "\n"
-    "-add sends one SET with the values and RowStatus createAndGo(4). -wait sends\n"
-    "createAndWait(5) first, then the values with active(1), for agents that refuse\n"
-    "createAndGo. If that second SET fails, the half-made row is removed with\n"
-    "destroy(6), unless -keep is given. -rm sends RowStatus destroy(6).\n"
-    "\n"
-    "-d prints the SETs that would be sent, and with -m the columns left to the\n"
-    "agent or their DEFVAL, and sends nothing. A writable column with no DEFVAL that\n"
-    "is not given is a warning; -strict makes it, and any value that fails a check,\n"
-    "an error. On success the agent's answer is printed like oidpoke's; -q prints\n"
-    "nothing.\n"
-    "\n"
-    "The default community is tamsoke, as in oidpoke. SHA means SHA-1. AES192 and\n"
-    "AES256 use the Blumenthal key extension unless the name ends in REEDER. IDEA is\n"
-    "not supported. SNMPv3 passwords must be at least 8 octets.\n"
-    "\n"
-    "EXAMPLES:\n"
-    "    oidentry -r:10.0.0.1 -v:2c -m -add -o:Q-BRIDGE-MIB::dot1qVlanStaticTable -i:100 "
-    "-vb:dot1qVlanStaticName=Lab\n"
-    "    oidentry -r:10.0.0.1 -v:2c -add -o:.1.3.6.1.2.1.17.7.1.4.3 -rs:5 -i:100 -vb:1=Lab -vb:2:hex=F0\n"
-    "    oidentry -r:10.0.0.1 -v:2c -m -rm -o:IP-MIB::ipNetToPhysicalTable -i:2 -i:ipv4 -i:10.0.0.5\n"
-    "    oidentry -r:10.0.0.1 -v:2c -m -add -wait -o:Q-BRIDGE-MIB::dot1qVlanStaticTable -i:100 -vbf:vlan.txt -d\n"
-    "\n"
-    "In PowerShell, quote each colon option so the shell does not split it:\n"
-    "    oidentry '-r:10.0.0.1' -m -rm '-o:Q-BRIDGE-MIB::dot1qVlanStaticTable' '-i:100'";
+std::string after_help() {
+    return dedu::help_lines({
+        "Colon options as in oidpoke, for example -r:10.0.0.1 -add -o:.1.3.6.1.2.1.17.7.1.4.3 -i:100.",
+        "GNU options are also accepted: --host 10.0.0.1 --add --oid ... --index 100.",
+        dedu::help_option_forms,
+        "",
+        "-add creates a row and -rm deletes one, through the table's RowStatus column",
+        "(RFC 2579). -o is the table, -i its row's index, and -vb the values of the new",
+        "row's columns: -vb:COLUMN=VALUE or -vb:COLUMN:TYPE=VALUE, with the types of",
+        "oidpoke's -tp. -vbf:FILE reads one such column per line (-vbf:- reads standard",
+        "input). oidentry sets the RowStatus column itself.",
+        "",
+        "With -m (the MIB catalog, as in oidpoke), -o may be the table's name, such as",
+        "Q-BRIDGE-MIB::dot1qVlanStaticTable, the RowStatus column is found in the MIB,",
+        "a column is given by name, each value gets its MIB type and is checked, and",
+        "-i is given once per INDEX part, each as text: a number or a label, an address",
+        "such as 10.0.0.1, a string. Without -m, -o is the table's OID, -rs the number of",
+        "its RowStatus column, -i the index as numbers, and a column its number. -rs",
+        "also overrides the RowStatus column of the MIB.",
+        "",
+        "-add sends one SET with the values and RowStatus createAndGo(4). -wait sends",
+        "createAndWait(5) first, then the values with active(1), for agents that refuse",
+        "createAndGo. If that second SET fails, the half-made row is removed with",
+        "destroy(6), unless -keep is given. -rm sends RowStatus destroy(6).",
+        "",
+        "-d prints the SETs that would be sent, and with -m the columns left to the",
+        "agent or their DEFVAL, and sends nothing. A writable column with no DEFVAL that",
+        "is not given is a warning; -strict makes it, and any value that fails a check,",
+        "an error. On success the agent's answer is printed like oidpoke's; -q prints",
+        "nothing.",
+        "",
+        "The default community is tamsoke, as in oidpoke. SHA means SHA-1. AES192 and",
+        "AES256 use the Blumenthal key extension unless the name ends in REEDER. IDEA is",
+        "not supported. SNMPv3 passwords must be at least 8 octets.",
+        "",
+        "EXAMPLES:",
+        "    oidentry -r:10.0.0.1 -v:2c -m -add -o:Q-BRIDGE-MIB::dot1qVlanStaticTable -i:100 "
+        "-vb:dot1qVlanStaticName=Lab",
+        "    oidentry -r:10.0.0.1 -v:2c -add -o:.1.3.6.1.2.1.17.7.1.4.3 -rs:5 -i:100 -vb:1=Lab -vb:2:hex=F0",
+        "    oidentry -r:10.0.0.1 -v:2c -m -rm -o:IP-MIB::ipNetToPhysicalTable -i:2 -i:ipv4 -i:10.0.0.5",
+        "    oidentry -r:10.0.0.1 -v:2c -m -add -wait -o:Q-BRIDGE-MIB::dot1qVlanStaticTable -i:100 -vbf:vlan.txt -d",
+        "",
+        dedu::help_powershell,
+        "    oidentry '-r:10.0.0.1' -m -rm '-o:Q-BRIDGE-MIB::dot1qVlanStaticTable' '-i:100'",
+    });
+}
 
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+}  // namespace
+
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     c.add = m.flag("add");
@@ -73,13 +77,11 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     return c;
 }
 
-}  // namespace
-
 argparse::Command cli_command() {
     using argparse::flag;
     using argparse::option;
     argparse::Command c{std::string(program), "2.0.0"};
-    c.about("Add or delete a row of an SNMP table on a remote agent").after_help(after_help).help_when_empty();
+    c.about("Add or delete a row of an SNMP table on a remote agent").after_help(after_help()).help_when_empty();
     c.arg(flag("quiet", "quiet").short_name('q').help("Print nothing on success"));
     c.arg(flag("add", "add").help("Create the row"));
     c.arg(flag("remove", "remove").help("Delete the row"));
@@ -92,8 +94,7 @@ argparse::Command cli_command() {
               .help("The row's index: with -m once per INDEX part, without it once, as numbers")
               .repeatable()
               .required());
-    c.arg(option("row_status", "row-status", "COLUMN",
-                 argparse::number_in_range<std::uint32_t>(1, 4294967295U))
+    c.arg(option("row_status", "row-status", "COLUMN", argparse::number_in_range<std::uint32_t>(1, 4294967295U))
               .help("The number of the RowStatus column. Needed without -m; with -m it overrides the MIB's"));
     c.arg(option("varbind", "varbind", "COLUMN[:TYPE]=VALUE", argparse::text)
               .help("A column of the new row: COLUMN=VALUE or COLUMN:TYPE=VALUE. May be repeated")
@@ -105,8 +106,9 @@ argparse::Command cli_command() {
     c.arg(flag("wait", "wait").help("Create the row with createAndWait, then make it active"));
     c.arg(flag("keep", "keep").help("With -wait, leave a row whose second SET failed instead of removing it"));
     // A lone "-" after --mib is taken as the folder named "-".
-    c.arg(dedu::mib_arg("Type and check the values, and name the answer, from the MIB catalog in DIR (default: the "
-                        "folder that holds oidentry)"));
+    c.arg(
+        dedu::mib_arg("Type and check the values, and name the answer, from the MIB catalog in DIR (default: the "
+                      "folder that holds oidentry)"));
     c.arg(flag("describe", "describe")
               .short_name('d')
               .help("Print the SETs that would be sent, without sending them")
@@ -116,18 +118,9 @@ argparse::Command cli_command() {
                     "column with no DEFVAL is left out (needs -m)")
               .requires_arg("mib"));
     c.group(dedu::cli_group({"quiet", "add", "remove"}, {"oid", "index", "row_status", "varbind", "varbind_file",
-                                                          "wait", "keep", "mib", "describe", "strict"}));
+                                                         "wait", "keep", "mib", "describe", "strict"}));
     c.group(argparse::Group("action", {"add", "remove"}).required().multiple(false));
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidentry

@@ -43,7 +43,9 @@ std::string after_help() {
     });
 }
 
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+}  // namespace
+
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     c.csv = m.flag("csv");
@@ -54,8 +56,6 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     c.mib = dedu::read_mib(m);
     return c;
 }
-
-}  // namespace
 
 argparse::Command cli_command() {
     using argparse::flag;
@@ -74,15 +74,6 @@ argparse::Command cli_command() {
               .non_empty());
     c.group(dedu::cli_group({"quiet", "csv"}, {"oid", "mib"}));
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidgrid

@@ -13,6 +13,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/frame/colon.hpp"
 #include "dedu-zoz/frame/option_values.hpp"
+#include "dedu-zoz/frame/program.hpp"
 #include "dedu-zoz/frame/session_args.hpp"
 #include "snmp/value.hpp"
 
@@ -34,10 +35,13 @@ inline constexpr auto colon_table = dedu::join_colon_rows(
 
 argparse::Command cli_command();
 
+// The matches read into a Cli, or the parser's error.
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m);
+
+inline constexpr dedu::ProgramDescription<Cli> description{program, cli_command, read_cli, colon_table};
 // A Cli, or the exit status after the parser's own output was written.
-std::variant<Cli, int> parse_cli(std::span<const std::string> args);
+inline constexpr dedu::CliParser<Cli> parse_cli{&description};
 // The same without writing, for tests.
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console);
+inline constexpr dedu::QuietCliParser<Cli> parse_cli_quietly{&description};
 
 }  // namespace oidgrid

@@ -22,7 +22,7 @@ struct TextAt {
     std::size_t size = 0;
 };
 
-WriteOutcome write_lines(const TableLines& lines, dedu::StdoutLock& out) {
+WriteOutcome write_lines(const TableLines& lines, dedu::StdoutWriter& out) {
     std::string chunk;
     std::string line;
     for (std::size_t n = 0; n < lines.size() && !out.ended(); ++n) {
@@ -49,7 +49,7 @@ std::expected<void, std::string> collect_varbind(TableStore& store, dedu::MibCat
 }
 
 WriteOutcome print_table(const TableStore& store, const dedu::TableRef* table, dedu::MibCatalog* catalog, bool csv,
-                         bool quiet, dedu::StdoutLock& out) {
+                         bool quiet, dedu::StdoutWriter& out) {
     TableHeadings shape = table_headings(table, store.seen_columns());
     IndexSplitter splitter(table, catalog);
     const std::size_t index_count = shape.index.size();
@@ -113,7 +113,7 @@ std::expected<void, std::string> table_outcome(const WriteOutcome& written, cons
     return {};
 }
 
-asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const Cli& cli, dedu::StdoutLock& out,
+asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const Cli& cli, dedu::StdoutWriter& out,
                                                             dedu::MibCatalog* catalog) {
     auto client = co_await dedu::connect(cli);
     if (!client) co_return std::unexpected(std::move(client.error()));

@@ -33,7 +33,7 @@ std::expected<void, std::string> collect_varbind(TableStore& store, dedu::MibCat
 // whose index does not fit, the catalog's waiting warnings, then the lines
 // written to `out` (in a few large writes, each line with its "\n").
 WriteOutcome print_table(const TableStore& store, const dedu::TableRef* table, dedu::MibCatalog* catalog, bool csv,
-                         bool quiet, dedu::StdoutLock& out);
+                         bool quiet, dedu::StdoutWriter& out);
 
 // What the walk gave, as far as the outcome needs it.
 struct WalkResult {
@@ -49,7 +49,7 @@ std::expected<void, std::string> table_outcome(const WriteOutcome& written, cons
 
 // The operation main runs: `oid` is the table, its entry, or any OID whose
 // subtree is read as a table.
-asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const Cli& cli, dedu::StdoutLock& out,
+asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const Cli& cli, dedu::StdoutWriter& out,
                                                             dedu::MibCatalog* catalog);
 
 }  // namespace oidgrid

@@ -51,9 +51,10 @@ bool in_objects(const std::vector<std::pair<std::string, snmp::Oid>>& objects, c
 std::optional<std::string> enterprise_warning(const snmp::Oid& enterprise_oid, const snmp::Oid& trap_oid,
                                               const V1Trap& derived) {
     if (enterprise_oid == derived.enterprise) return std::nullopt;
-    return fmt::format("-eo .{} is not sent: it is for the standard traps, such as coldStart, and the enterprise of "
-                       ".{} is .{}",
-                       snmp::dotted(enterprise_oid), snmp::dotted(trap_oid), snmp::dotted(derived.enterprise));
+    return fmt::format(
+        "-eo .{} is not sent: it is for the standard traps, such as coldStart, and the enterprise of "
+        ".{} is .{}",
+        snmp::dotted(enterprise_oid), snmp::dotted(trap_oid), snmp::dotted(derived.enterprise));
 }
 
 void catalog_checks(dedu::MibCatalog& catalog, const snmp::Oid& trap_oid, const std::vector<snmp::VarBind>& varbinds,
@@ -70,11 +71,6 @@ void catalog_checks(dedu::MibCatalog& catalog, const snmp::Oid& trap_oid, const 
         std::string name = rendered.name ? *rendered.name : "." + snmp::dotted(vb.oid);
         warnings.push_back(fmt::format("{} is not one of the OBJECTS of {} ({})", name, info->name, list));
     }
-}
-
-std::optional<std::string> strict_error(const std::vector<std::string>& warnings) {
-    if (warnings.empty()) return std::nullopt;
-    return fmt::format("{}; nothing sent (--strict)", fmt::join(warnings, "; "));
 }
 
 }  // namespace oidnotify

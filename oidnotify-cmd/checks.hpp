@@ -1,5 +1,5 @@
 // The checks of a notification against the MIB catalog: the notification at
-// -to, its OBJECTS, the unused -eo, and -strict.
+// -to, its OBJECTS and the unused -eo.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +37,5 @@ std::optional<std::string> enterprise_warning(const snmp::Oid& enterprise_oid, c
 // Appends the warnings about the notification and its variables.
 void catalog_checks(dedu::MibCatalog& catalog, const snmp::Oid& trap_oid, const std::vector<snmp::VarBind>& varbinds,
                     std::vector<std::string>& warnings);
-
-// "{}; nothing sent (--strict)" over all warnings, or none without any.
-std::optional<std::string> strict_error(const std::vector<std::string>& warnings);
 
 }  // namespace oidnotify

@@ -1,6 +1,7 @@
 #include "oidnotify-cmd/cli.hpp"
 
 #include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 
 namespace oidnotify {
 
@@ -14,17 +15,7 @@ std::string after_help() {
         "for the types and -val for the values, each a list split at the text given with",
         "-del; without -del each list is one item. Or they are given with -vb and -vbf,",
         "as in oidpoke. The two ways cannot be combined. The types are:",
-        "    int    INTEGER, -2147483648 to 2147483647",
-        "    uint   Gauge32 (the same wire type as Unsigned32), 0 to 4294967295",
-        "    str    OCTET STRING from the text as given (the default)",
-        "    hex    OCTET STRING from hex digits, such as 0A1B, 0a:1b or 0x0a1b",
-        "    oid    OBJECT IDENTIFIER, such as .1.3.6.1.4.1",
-        "    ip     IpAddress, such as 10.0.0.1",
-        "    ticks  TimeTicks, hundredths of a second or a time, such as 1d 10:17:36.78",
-        "    cnt32  Counter32, 0 to 4294967295",
-        "    cnt64  Counter64, 0 to 18446744073709551615; needs SNMP v2c or v3",
-        "    bits   BITS, as the numbers of the bits to set, such as 0,3",
-        "A value that does not fit its type is a usage error, and nothing is sent.",
+        dedu::help_value_types,
         "",
         "SNMP v2c and v3 send sysUpTime.0 (this computer's uptime), snmpTrapOID.0 (-to)",
         "and the variables. SNMP v1 builds its trap from -to as RFC 3584 says: one of",
@@ -73,9 +64,7 @@ std::string after_help() {
     });
 }
 
-namespace {
-
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     if (auto ok = dedu::read_session_args(m, c); !ok) return std::unexpected(std::move(ok.error()));
@@ -95,7 +84,9 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     return c;
 }
 
-}  // namespace
+std::vector<std::string> empty_value_arguments(std::vector<std::string> args) {
+    return dedu::empty_value_step(std::move(args), "--var-values");
+}
 
 argparse::Command cli_command() {
     using argparse::flag;
@@ -112,8 +103,7 @@ argparse::Command cli_command() {
             .engine_id_help = "Engine ID, as a hexadecimal string (SNMPv3): this computer's for a trap, the "
                               "receiver's for an inform. Default: found for an inform, and 80 00 D8 F8 04 with the "
                               "host name for a trap",
-            .context_engine_help =
-                "Context engine ID, as a hexadecimal string (SNMPv3); must equal the engine ID"});
+            .context_engine_help = "Context engine ID, as a hexadecimal string (SNMPv3); must equal the engine ID"});
     c.arg(option("trap_oid", "trap-oid", "OID", text)
               .help("The trap's OID (snmpTrapOID.0), or with -m a name such as IF-MIB::linkDown. A leading dot is "
                     "optional")
@@ -145,8 +135,9 @@ argparse::Command cli_command() {
                     "input"));
     c.arg(flag("inform", "inform")
               .help("Send an acknowledged inform instead of a trap (v2c or v3), and wait up to -t for the answer"));
-    c.arg(dedu::mib_arg("Name the OIDs, and type and check the values, from the MIB catalog in DIR (default: the "
-                        "folder that holds oidnotify)"));
+    c.arg(
+        dedu::mib_arg("Name the OIDs, and type and check the values, from the MIB catalog in DIR (default: the "
+                      "folder that holds oidnotify)"));
     c.arg(flag("strict", "strict")
               .help("Send nothing if a check fails: a value that breaks its object's definition or cannot be "
                     "checked, a variable not in the trap's OBJECTS, or an unused -eo (needs -m)")
@@ -154,15 +145,6 @@ argparse::Command cli_command() {
     c.group(dedu::cli_group({"quiet"}, {"trap_oid", "enterprise_oid", "var_oids", "var_types", "var_values",
                                         "delimiter", "varbind", "varbind_file", "inform", "mib", "strict"}));
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidnotify

@@ -7,26 +7,16 @@
 #include "dedu-zoz/frame/frame.hpp"
 #include "dedu-zoz/frame/output.hpp"
 #include "dedu-zoz/frame/report.hpp"
-#include "dedu-zoz/typing/variables.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "oidnotify-cmd/plan.hpp"
 #include "oidnotify-cmd/trap.hpp"
 
-namespace {
-
-using oidnotify::program;
-
-int run(std::vector<std::string> args) {
-    auto rewritten = dedu::rewrite_arguments(program, dedu::empty_value_step(std::move(args), "--var-values"),
-                                             oidnotify::colon_table);
-    if (!rewritten) return rewritten.error();
-
-    auto parsed = oidnotify::parse_cli(*rewritten);
-    if (auto* status = std::get_if<int>(&parsed)) return *status;
-    const oidnotify::Cli& cli = std::get<oidnotify::Cli>(parsed);
-
-    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
-    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+int main(int argc, char** argv) {
+    using oidnotify::program;
+    auto start = dedu::start_program(oidnotify::description, argc, argv);
+    if (!start) return start.error();
+    const oidnotify::Cli& cli = start->cli;
+    dedu::MibCatalog* cat = start->catalog();
 
     auto plan = oidnotify::build_plan(cli, cat);
     dedu::print_warnings(program, cat);
@@ -39,10 +29,6 @@ int run(std::vector<std::string> args) {
     auto sent = dedu::run_operation(*runtime, oidnotify::send_notification(std::move(*plan), cli));
     if (!sent) return dedu::run_error(program, sent.error());
     if (cli.quiet) return dedu::exit_code(dedu::ExitStatus::Success);
-    if (auto failed = dedu::write_result_line("OK")) return dedu::run_error(program, *failed);
+    if (auto written = dedu::write_result_line("OK"); !written) return dedu::run_error(program, written.error());
     return dedu::exit_code(dedu::ExitStatus::Success);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return run(dedu::program_arguments(argc, argv)); }

@@ -1,6 +1,7 @@
 #include "oidnotify-cmd/plan.hpp"
 
 #include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "oidnotify-cmd/checks.hpp"
 #include "oidnotify-cmd/variables.hpp"
 #include "sys/unicode.hpp"
@@ -9,7 +10,7 @@ namespace oidnotify {
 
 std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::MibCatalog* catalog) {
     auto fail = [](const char* text) { return std::unexpected(std::string(text)); };
-    if (sys::trim_white_space(cli.host).empty()) return fail("host is required");
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
     if (sys::trim_white_space(cli.trap_oid).empty()) return fail("the trap OID is required (-to)");
     if (cli.inform && cli.snmp_version == dedu::SnmpVersion::V1)
         return fail("SNMP v1 has no informs; use -v:2c or -v:3 with -inform");
@@ -29,8 +30,8 @@ std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::Mi
         enterprise = std::move(*resolved);
     }
 
-    if (auto problem = dedu::check_session_options(notification_session_options(cli)))
-        return std::unexpected(std::move(*problem));
+    if (auto session = dedu::check_session_options(notification_session_options(cli)); !session)
+        return std::unexpected(std::move(session.error()));
 
     std::optional<V1Trap> form;
     if (auto generic = standard_trap(plan.trap_oid)) {
@@ -59,7 +60,8 @@ std::expected<NotificationPlan, std::string> build_plan(const Cli& cli, dedu::Mi
     if (catalog) catalog_checks(*catalog, plan.trap_oid, plan.varbinds, plan.warnings);
 
     if (cli.strict) {
-        if (auto error = strict_error(plan.warnings)) return std::unexpected(std::move(*error));
+        if (auto checked = dedu::strict_check(plan.warnings); !checked)
+            return std::unexpected(std::move(checked.error()));
     }
     return plan;
 }

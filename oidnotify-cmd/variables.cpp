@@ -4,7 +4,6 @@
 
 #include "dedu-zoz/frame/oid_argument.hpp"
 #include "dedu-zoz/typing/encode.hpp"
-#include "dedu-zoz/typing/rows.hpp"
 #include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
@@ -97,64 +96,60 @@ std::string prefix_origin(const VariableOrigin& origin, std::string_view message
     return dedu::with_source(std::get<dedu::VarbindSource>(origin), message);
 }
 
-std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli, dedu::MibCatalog* catalog) {
-    std::vector<NotificationVariable> given;
-    if (cli.var_oids) {
-        auto listed = list_variables(cli, *cli.var_oids);
-        if (!listed) return std::unexpected(std::move(listed.error()));
-        given = std::move(*listed);
-    } else {
-        auto lines = dedu::gather_variables(cli.varbind, cli.varbind_file);
-        if (!lines) return std::unexpected(std::move(lines.error()));
-        for (auto& line : *lines)
-            given.push_back({std::move(line.oid_text), std::move(line.value_text), line.value_type,
-                             line.source.value_or(dedu::VarbindSource{})});
-    }
+namespace {
 
-    const bool mib_given = cli.mib.has_value();
-    dedu::LastOccurrenceList<snmp::Oid, TypedVariable, dedu::ArcsHash> kept;
-    dedu::TiedTexts notes;
-    for (auto& v : given) {
+// The notification's variables keyed by their OIDs, from the lists or the -vb/-vbf lines.
+struct NotificationKeying {
+    using Key = snmp::Oid;
+    using Hash = dedu::ArcsHash;
+    using Origin = VariableOrigin;
+    bool mib_given = false;
+    dedu::MibCatalog* catalog = nullptr;
+
+    std::expected<dedu::KeyedVariable<Key, Origin>, std::string> key(NotificationVariable& v) const {
         auto oid = dedu::resolve_oid_argument(v.oid_text, mib_given, catalog);
         if (!oid) return std::unexpected(prefix_origin(v.origin, oid.error()));
-
-        if (auto earlier = kept.remove(*oid)) {
-            notes.add(std::nullopt,
-                      fmt::format(".{} is given twice ({} and {}); the second value is sent", snmp::dotted(*oid),
-                                  origin_text(earlier->origin), origin_text(v.origin)));
-        }
-        const std::size_t slot = kept.next_slot();
-
-        snmp::Value value;
-        if (!catalog) {
-            auto typed = dedu::value_from_keyword(v.value_type.value_or(dedu::ValueType::Str), v.value_text);
-            if (!typed) return std::unexpected(prefix_origin(v.origin, typed.error()));
-            value = std::move(*typed);
-        } else {
-            // A trap carries read-only objects, so access is not checked.
-            auto built = dedu::build_row_varbinds(*catalog, *oid, v.value_text, v.value_type,
-                                                  dedu::BuildRules{.program = "oidnotify", .check_access = false});
-            if (!built) return std::unexpected(prefix_origin(v.origin, built.error()));
-            if (cli.strict && built->unchecked)
-                return std::unexpected(prefix_origin(
-                    v.origin, fmt::format("no MIB definition for .{}, so the value cannot be checked; nothing sent "
-                                          "(--strict)",
-                                          snmp::dotted(*oid))));
-            for (auto& w : built->warnings) notes.add(slot, std::move(w));
-            for (auto& p : built->problems) notes.add(slot, std::move(p));
-            value = std::move(built->value);
-        }
-
-        if (cli.snmp_version == dedu::SnmpVersion::V1 && std::holds_alternative<snmp::Counter64>(value))
-            return std::unexpected(
-                prefix_origin(v.origin, "Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent"));
-
         snmp::Oid key = *oid;
-        kept.append(std::move(key), {std::move(*oid), std::move(value), std::move(v.origin)});
+        return dedu::KeyedVariable<Key, Origin>{std::move(key),          std::move(*oid), {},
+                                                std::move(v.value_text), v.value_type,    std::move(v.origin)};
     }
+    static std::string name(const dedu::KeyedVariable<Key, Origin>& v) { return "." + snmp::dotted(v.oid); }
+    static std::string unchecked_name(const dedu::KeyedVariable<Key, Origin>& v) { return name(v); }
+    static std::string origin_text(const Origin& origin) { return oidnotify::origin_text(origin); }
+    static std::string with_origin(const Origin& origin, std::string_view message) {
+        return prefix_origin(origin, message);
+    }
+};
+
+std::expected<std::vector<NotificationVariable>, std::string> given_variables(const Cli& cli) {
+    if (cli.var_oids) return list_variables(cli, *cli.var_oids);
+    auto lines = dedu::gather_variables(cli.varbind, cli.varbind_file);
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    std::vector<NotificationVariable> given;
+    given.reserve(lines->size());
+    for (auto& line : *lines)
+        given.push_back({std::move(line.oid_text), std::move(line.value_text), line.value_type,
+                         line.source.value_or(dedu::VarbindSource{})});
+    return given;
+}
+
+}  // namespace
+
+std::expected<CollectedVariables, std::string> collect_variables(const Cli& cli, dedu::MibCatalog* catalog) {
+    auto given = given_variables(cli);
+    if (!given) return std::unexpected(std::move(given.error()));
+    // A trap carries read-only objects, so access is not checked.
+    const dedu::TypingRules rules{
+        .value = {.program = "oidnotify", .check_access = false},
+        .snmp_v1 = cli.snmp_version == dedu::SnmpVersion::V1,
+        .strict = cli.strict,
+    };
+    auto typed =
+        dedu::type_variables(std::move(*given), NotificationKeying{cli.mib.has_value(), catalog}, rules, catalog);
+    if (!typed) return std::unexpected(std::move(typed.error()));
     CollectedVariables out;
-    for (auto& note : notes.take(kept)) out.notes.push_back(std::move(note.text));
-    out.variables = kept.take();
+    out.notes = dedu::note_texts(typed->notes);
+    out.variables = std::move(typed->list);
     return out;
 }
 

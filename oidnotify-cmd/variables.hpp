@@ -13,6 +13,7 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/typing/varbinds.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "oidnotify-cmd/cli.hpp"
 #include "snmp/value.hpp"
 
@@ -33,11 +34,7 @@ struct NotificationVariable {
     VariableOrigin origin;
 };
 
-struct TypedVariable {
-    snmp::Oid oid;
-    snmp::Value value;
-    VariableOrigin origin;
-};
+using TypedVariable = dedu::TypedVariable<VariableOrigin>;
 
 struct CollectedVariables {
     std::vector<TypedVariable> variables;

@@ -40,7 +40,9 @@ std::string after_help() {
     });
 }
 
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+}  // namespace
+
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     if (auto ok = dedu::read_session_args(m, c); !ok) return std::unexpected(std::move(ok.error()));
@@ -51,8 +53,6 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     c.describe = m.flag("describe");
     return c;
 }
-
-}  // namespace
 
 argparse::Command cli_command() {
     using argparse::flag;
@@ -75,15 +75,6 @@ argparse::Command cli_command() {
               .conflicts_with("quiet"));
     c.group(dedu::cli_group({"quiet"}, {"oid", "mib", "describe"}));
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidpeek

@@ -5,44 +5,20 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/frame/frame.hpp"
-#include "dedu-zoz/frame/oid_argument.hpp"
 #include "dedu-zoz/frame/output.hpp"
 #include "dedu-zoz/frame/report.hpp"
-#include "dedu-zoz/frame/session.hpp"
 #include "oidpeek-cmd/cli.hpp"
-#include "oidpeek-cmd/session.hpp"
-#include "sys/unicode.hpp"
+#include "oidpeek-cmd/get.hpp"
+#include "oidpeek-cmd/plan.hpp"
 
-namespace {
+int main(int argc, char** argv) {
+    using oidpeek::program;
+    auto start = dedu::start_program(oidpeek::description, argc, argv);
+    if (!start) return start.error();
+    const oidpeek::Cli& cli = start->cli;
+    dedu::MibCatalog* cat = start->catalog();
 
-using oidpeek::program;
-
-bool blank(std::string_view text) { return sys::trim_white_space(text).empty(); }
-
-// The checks that need no network; the first problem is a usage error.
-std::expected<snmp::Oid, std::string> check_command_line(const oidpeek::Cli& cli, dedu::MibCatalog* catalog) {
-    if (blank(cli.host)) return std::unexpected(std::string("host is required"));
-    if (blank(cli.oid)) return std::unexpected(std::string("OID is required"));
-
-    auto oid = dedu::resolve_oid_argument(cli.oid, cli.mib.has_value(), catalog);
-    if (!oid) return oid;
-
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
-    return oid;
-}
-
-int run(std::vector<std::string> args) {
-    auto rewritten = dedu::rewrite_arguments(program, std::move(args), oidpeek::colon_table);
-    if (!rewritten) return rewritten.error();
-
-    auto parsed = oidpeek::parse_cli(*rewritten);
-    if (auto* status = std::get_if<int>(&parsed)) return *status;
-    const oidpeek::Cli& cli = std::get<oidpeek::Cli>(parsed);
-
-    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
-    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
-
-    auto oid = check_command_line(cli, cat);
+    auto oid = oidpeek::check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
     if (!oid) return dedu::usage_error(program, oid.error());
 
@@ -54,13 +30,10 @@ int run(std::vector<std::string> args) {
 
     if (!outcome) return dedu::run_error(program, outcome.error());
     if (!outcome->text.empty()) {
-        if (auto failed = dedu::write_result_line(outcome->text)) return dedu::run_error(program, *failed);
+        if (auto written = dedu::write_result_line(outcome->text); !written)
+            return dedu::run_error(program, written.error());
     }
     if (!outcome->problem) return dedu::exit_code(dedu::ExitStatus::Success);
     if (cli.quiet) dedu::error_line(program, *outcome->problem);
     return dedu::exit_code(dedu::ExitStatus::Failure);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return run(dedu::program_arguments(argc, argv)); }

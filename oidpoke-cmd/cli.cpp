@@ -1,6 +1,7 @@
 #include "oidpoke-cmd/cli.hpp"
 
 #include "dedu-zoz/frame/frame.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 
 namespace oidpoke {
 
@@ -10,20 +11,11 @@ constexpr std::string_view option_styles =
     "Colon options match Pokavan, for example -r:10.0.0.1 -o:.1.3.6.1.2.1.1.5.0 -val:edge-rtr.\n"
     "GNU options are also accepted: --host 10.0.0.1 --oid .1.3.6.1.2.1.1.5.0 --value edge-rtr.";
 
-constexpr std::string_view types_to_the_catalog =
+constexpr std::string_view types_before =
     "-tp gives the type of -val, as in Pokavan, and OID:TYPE=VALUE in -vb and -vbf\n"
-    "takes the same types:\n"
-    "    int    INTEGER, -2147483648 to 2147483647\n"
-    "    uint   Gauge32 (the same wire type as Unsigned32), 0 to 4294967295\n"
-    "    str    OCTET STRING from the text as given (the default)\n"
-    "    hex    OCTET STRING from hex digits, such as 0A1B, 0a:1b or 0x0a1b\n"
-    "    oid    OBJECT IDENTIFIER, such as .1.3.6.1.4.1\n"
-    "    ip     IpAddress, such as 10.0.0.1\n"
-    "    ticks  TimeTicks, hundredths of a second or a time, such as 1d 10:17:36.78\n"
-    "    cnt32  Counter32, 0 to 4294967295\n"
-    "    cnt64  Counter64, 0 to 18446744073709551615; needs SNMP v2c or v3\n"
-    "    bits   BITS, as the numbers of the bits to set, such as 0,3\n"
-    "A value that does not fit its type is a usage error, and nothing is sent.\n"
+    "takes the same types:";
+
+constexpr std::string_view types_after =
     "-val: with nothing after the colon sets an empty string.\n"
     "The agent's answer is printed like oidpeek's output.\n";
 
@@ -70,12 +62,14 @@ constexpr std::string_view catalog_to_powershell =
 constexpr std::string_view powershell_example = "    oidpoke '-r:10.0.0.1' '-o:.1.3.6.1.2.1.1.5.0' '-val:edge-rtr'";
 
 std::string after_help() {
-    return dedu::help_lines({option_styles, dedu::help_option_forms, "", types_to_the_catalog,
-                             dedu::help_catalog_files, catalog_to_powershell, dedu::help_powershell,
+    return dedu::help_lines({option_styles, dedu::help_option_forms, "", types_before, dedu::help_value_types,
+                             types_after, dedu::help_catalog_files, catalog_to_powershell, dedu::help_powershell,
                              powershell_example});
 }
 
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+}  // namespace
+
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     if (auto ok = dedu::read_session_args(m, c); !ok) return std::unexpected(std::move(ok.error()));
@@ -90,10 +84,12 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     return c;
 }
 
-}  // namespace
-
 std::expected<dedu::ValueType, std::string> value_type_parser(std::string_view text) {
     return dedu::parse_value_type(text);
+}
+
+std::vector<std::string> empty_value_arguments(std::vector<std::string> args) {
+    return dedu::empty_value_step(std::move(args), "--value");
 }
 
 argparse::Command cli_command() {
@@ -123,8 +119,9 @@ argparse::Command cli_command() {
     c.arg(option("varbind_file", "varbind-file", "FILE", argparse::text)
               .help("A file with one OID=VALUE or OID:TYPE=VALUE per line, set in the same request as any -vb; - "
                     "reads standard input"));
-    c.arg(dedu::mib_arg("Type and check each value, and name the answer, from the MIB catalog in DIR (default: the "
-                        "folder that holds oidpoke)"));
+    c.arg(
+        dedu::mib_arg("Type and check each value, and name the answer, from the MIB catalog in DIR (default: the "
+                      "folder that holds oidpoke)"));
     c.arg(flag("describe", "describe")
               .short_name('d')
               .help("Print each value that would be sent and its object's details, and send nothing (needs -m)")
@@ -134,19 +131,10 @@ argparse::Command cli_command() {
               .help("Send nothing if a value breaks its object's definition or cannot be checked (needs -m). "
                     "Without it, those are warnings and the request is sent")
               .requires_arg("mib"));
-    c.group(dedu::cli_group({"quiet"}, {"oid", "value", "value_type", "varbind", "varbind_file", "mib", "describe",
-                                        "strict"}));
+    c.group(dedu::cli_group({"quiet"},
+                            {"oid", "value", "value_type", "varbind", "varbind_file", "mib", "describe", "strict"}));
     c.group(argparse::Group("variables", {"oid", "varbind", "varbind_file"}).required());
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidpoke

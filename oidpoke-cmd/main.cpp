@@ -3,66 +3,32 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "dedu-zoz/catalog/mibs.hpp"
-#include "dedu-zoz/frame/colon.hpp"
 #include "dedu-zoz/frame/frame.hpp"
 #include "dedu-zoz/frame/output.hpp"
 #include "dedu-zoz/frame/report.hpp"
-#include "dedu-zoz/frame/session.hpp"
-#include "dedu-zoz/typing/variables.hpp"
 #include "oidpoke-cmd/cli.hpp"
-#include "oidpoke-cmd/session.hpp"
+#include "oidpoke-cmd/plan.hpp"
+#include "oidpoke-cmd/set.hpp"
 #include "oidpoke-cmd/variables.hpp"
-#include "sys/unicode.hpp"
 
-namespace {
+int main(int argc, char** argv) {
+    using oidpoke::program;
+    auto start = dedu::start_program(oidpoke::description, argc, argv);
+    if (!start) return start.error();
+    const oidpoke::Cli& cli = start->cli;
+    dedu::MibCatalog* cat = start->catalog();
 
-using oidpoke::program;
-
-// The SNMPv3 rules, then the security settings built once and wiped at once.
-std::optional<std::string> check_session(const oidpoke::Cli& cli) {
-    const dedu::SessionOptions options = dedu::session_options(cli);
-    if (auto problem = dedu::check_session_options(options)) return problem;
-    auto settings = dedu::security_settings(options);
-    if (!settings) return std::move(settings.error());
-    dedu::wipe_security_settings(std::move(*settings));
-    return std::nullopt;
-}
-
-// Everything that needs no network; the first problem is a usage error.
-std::expected<oidpoke::Variables, std::string> check_command_line(const oidpoke::Cli& cli,
-                                                                  dedu::MibCatalog* catalog) {
-    if (sys::trim_white_space(cli.host).empty()) return std::unexpected(std::string("host is required"));
-    auto given = oidpoke::gather(cli);
-    if (!given) return std::unexpected(std::move(given.error()));
-    if (auto problem = check_session(cli)) return std::unexpected(std::move(*problem));
-    return oidpoke::type_variables(std::move(*given), cli, catalog);
-}
-
-int run(std::vector<std::string> args) {
-    auto rewritten =
-        dedu::rewrite_arguments(program, dedu::empty_value_step(std::move(args), "--value"), oidpoke::colon_table);
-    if (!rewritten) return rewritten.error();
-
-    auto parsed = oidpoke::parse_cli(*rewritten);
-    if (auto* status = std::get_if<int>(&parsed)) return *status;
-    const oidpoke::Cli& cli = std::get<oidpoke::Cli>(parsed);
-
-    auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
-    dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
-
-    auto variables = check_command_line(cli, cat);
+    auto variables = oidpoke::check_command_line(cli, cat);
     dedu::print_warnings(program, cat);
     if (!variables) return dedu::usage_error(program, variables.error());
     for (const std::string& text : oidpoke::warning_texts(*variables)) dedu::warning_line(program, text);
 
     if (cli.describe) {
-        auto failed = dedu::write_result_text(oidpoke::dry_run_text(variables->list, cat));
-        if (failed) dedu::error_line(program, *failed);
+        auto written = dedu::write_result_text(oidpoke::dry_run_text(variables->list, cat));
+        if (!written) dedu::error_line(program, written.error());
         dedu::print_warnings(program, cat);  // module files first needed by the dry run
-        return dedu::exit_code(failed ? dedu::ExitStatus::Failure : dedu::ExitStatus::Success);
+        return dedu::exit_code(written ? dedu::ExitStatus::Success : dedu::ExitStatus::Failure);
     }
 
     std::vector<snmp::VarBind> varbinds;
@@ -78,10 +44,6 @@ int run(std::vector<std::string> args) {
     dedu::print_warnings(program, cat);
     if (!outcome) return dedu::run_error(program, outcome.error());
     if (!*outcome) return dedu::exit_code(dedu::ExitStatus::Success);
-    if (auto failed = dedu::write_result_line(**outcome)) return dedu::run_error(program, *failed);
+    if (auto written = dedu::write_result_line(**outcome); !written) return dedu::run_error(program, written.error());
     return dedu::exit_code(dedu::ExitStatus::Success);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return run(dedu::program_arguments(argc, argv)); }

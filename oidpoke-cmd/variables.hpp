@@ -15,23 +15,11 @@
 
 namespace oidpoke {
 
-struct SetVariable {
-    snmp::Oid oid;
-    snmp::Value value;
-    std::optional<dedu::VarbindSource> source;  // none for the -o variable
-};
+// A variable to set; its origin is none for the -o variable.
+using SetVariable = dedu::TypedVariable<std::optional<dedu::VarbindSource>>;
 
-// A warning text and the OID of the variable it belongs to (none: no variable).
-struct TiedText {
-    std::optional<snmp::Oid> oid;
-    std::string text;
-};
-
-struct Variables {
-    std::vector<SetVariable> list;  // in request order
-    std::vector<TiedText> value_warnings;
-    std::vector<TiedText> value_problems;
-};
+// The variables in request order and their notes.
+using Variables = dedu::TypedVariables<std::optional<dedu::VarbindSource>>;
 
 // The -o variable, or the -vbf file's and the -vb texts' variables.
 std::expected<std::vector<dedu::GivenVariable>, std::string> gather(const Cli& cli);

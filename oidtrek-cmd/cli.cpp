@@ -49,9 +49,7 @@ std::string after_help() {
     });
 }
 
-namespace {
-
-std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
+std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m) {
     Cli c;
     c.quiet = m.flag("quiet");
     c.csv = m.flag("csv");
@@ -64,8 +62,6 @@ std::expected<Cli, argparse::Output> to_cli(const argparse::Matches& m) {
     c.numeric = m.flag("numeric");
     return c;
 }
-
-}  // namespace
 
 argparse::Command cli_command() {
     using argparse::flag;
@@ -89,15 +85,6 @@ argparse::Command cli_command() {
               .requires_arg("mib"));
     c.group(dedu::cli_group({"quiet", "csv"}, {"start_oid", "stop_oid", "mib", "numeric"}));
     return c;
-}
-
-std::variant<Cli, argparse::Output> parse_cli_quietly(std::span<const std::string> args,
-                                                      const argparse::Console& console) {
-    return dedu::parse_command_quietly<Cli>(cli_command(), args, console, to_cli);
-}
-
-std::variant<Cli, int> parse_cli(std::span<const std::string> args) {
-    return dedu::parse_command<Cli>(cli_command(), args, to_cli);
 }
 
 }  // namespace oidtrek

@@ -19,7 +19,7 @@ inline constexpr std::string_view unknown_mib = "unknown";
 inline constexpr std::string_view reader_closed_text = "the reader closed the output";
 
 struct RowPrinter {
-    RowPrinter(dedu::MibCatalog* catalog, dedu::StdoutLock& out, bool quiet, bool csv, bool numeric)
+    RowPrinter(dedu::MibCatalog* catalog, dedu::StdoutWriter& out, bool quiet, bool csv, bool numeric)
         : catalog(catalog), out(out), quiet(quiet), csv(csv), numeric(numeric) {}
     RowPrinter(const RowPrinter&) = delete;
     RowPrinter& operator=(const RowPrinter&) = delete;
@@ -27,7 +27,7 @@ struct RowPrinter {
     dedu::MibCatalog* catalog;  // with -m, when the catalog opened
     // Byte order of the names; filled only with a catalog.
     std::map<std::string, std::uint64_t> mib_rows;
-    dedu::StdoutLock& out;
+    dedu::StdoutWriter& out;
     bool quiet;
     bool csv;
     bool numeric;

@@ -72,7 +72,7 @@ std::optional<std::string> incomplete_walk_text(std::uint64_t total) {
 }
 
 asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std::optional<snmp::Oid> stop,
-                                                           const Cli& cli, dedu::StdoutLock& out,
+                                                           const Cli& cli, dedu::StdoutWriter& out,
                                                            dedu::MibCatalog* catalog) {
     // 1. The session.
     auto client = co_await dedu::connect(cli);

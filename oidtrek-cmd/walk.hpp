@@ -24,7 +24,7 @@ namespace oidtrek {
 // the start OID itself where the walk does not show it, and ends with the
 // list of MIBs. The error is the run's message (status 1).
 asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std::optional<snmp::Oid> stop,
-                                                           const Cli& cli, dedu::StdoutLock& out,
+                                                           const Cli& cli, dedu::StdoutWriter& out,
                                                            dedu::MibCatalog* catalog);
 
 // True when a sorts before b in the closing list: "unknown" last, the rest

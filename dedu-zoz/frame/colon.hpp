@@ -20,6 +20,6 @@ struct ColonAlias {
 // Rewrites colon options (-r:host, -v=2c, -q) into long options. The list
 // keeps its length and order; arguments that are not valid UTF-8 are copied.
 std::expected<std::vector<std::string>, std::string> rewrite_colon_options(std::vector<std::string> args,
-                                                                          std::span<const ColonAlias> table);
+                                                                           std::span<const ColonAlias> table);
 
 }  // namespace dedu

@@ -1,13 +1,10 @@
 // The steps of main that every program shares. A program's main reads:
 //
 //     int main(int argc, char** argv) {
-//         auto args = dedu::rewrite_arguments(program, dedu::program_arguments(argc, argv), colon_table);
-//         if (!args) return args.error();                       // error line written, status 2
-//         auto parsed = parse_cli(*args);                       // dedu::parse_command inside
-//         if (auto* status = std::get_if<int>(&parsed)) return *status;
-//         const Cli& cli = std::get<Cli>(parsed);
-//         auto catalog = dedu::open_catalog_or_warn(program, cli.mib);
-//         dedu::MibCatalog* cat = catalog ? &*catalog : nullptr;
+//         auto start = dedu::start_program(description, argc, argv);
+//         if (!start) return start.error();          // help, version or a usage error: written
+//         const Cli& cli = start->cli;
+//         dedu::MibCatalog* cat = start->catalog();
 //         ... checks that need no network; the first problem is a usage error ...
 //         dedu::print_warnings(program, cat);
 //         if (problem) return dedu::usage_error(program, *problem);   // status 2
@@ -38,6 +35,7 @@
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/program.hpp"
 #include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/frame/session_args.hpp"
 #include "snmp/runtime.hpp"
@@ -57,33 +55,35 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 std::expected<std::vector<std::string>, int> rewrite_arguments(std::string_view program, std::vector<std::string> args,
                                                                std::span<const ColonAlias> table);
 
-// Parses the arguments against the command and reads the matches into a
-// Cli with `read` (a callable taking const argparse::Matches& and giving
-// std::expected<Cli, argparse::Output>). The parser's help, version or
-// error comes back as the Output, unwritten (for tests).
-template <class Cli, class Read>
-std::variant<Cli, argparse::Output> parse_command_quietly(const argparse::Command& command,
-                                                          std::span<const std::string> args,
-                                                          const argparse::Console& console, Read read) {
-    auto m = argparse::parse(command, args, console);
-    if (!m) return std::move(m.error());
-    std::expected<Cli, argparse::Output> cli = read(*m);
-    if (!cli) return std::move(cli.error());
-    return std::move(*cli);
-}
-
-// The same with the system's console; the parser's output is written and
-// its status (0 after help or version, 2 otherwise) comes back instead.
-template <class Cli, class Read>
-std::variant<Cli, int> parse_command(const argparse::Command& command, std::span<const std::string> args, Read read) {
-    auto r = parse_command_quietly<Cli>(command, args, argparse::Console::from_system(), std::move(read));
-    if (auto* out = std::get_if<argparse::Output>(&r)) return argparse::write(*out);
-    return std::get<Cli>(std::move(r));
-}
-
 // The catalog when -m was given: none without -m; on failure the immediate
 // warning line is written and there is no catalog.
 std::optional<MibCatalog> open_catalog_or_warn(std::string_view program, const MibFolder& mib);
+
+// The command line read and the catalog opened.
+template <class Cli>
+struct ProgramStart {
+    Cli cli;
+    std::optional<MibCatalog> opened;
+    // None without a catalog.
+    MibCatalog* catalog() { return opened ? &*opened : nullptr; }
+};
+
+// The start of main: the process's arguments, the program's step before
+// parsing, the colon rewrite, the parse, and the catalog of -m with its
+// warning. The error is the status after the help, the version or the
+// error line was written.
+template <class Cli>
+std::expected<ProgramStart<Cli>, int> start_program(const ProgramDescription<Cli>& program, int argc, char** argv) {
+    std::vector<std::string> args = program_arguments(argc, argv);
+    if (program.before_parsing) args = program.before_parsing(std::move(args));
+    auto rewritten = rewrite_arguments(program.name, std::move(args), program.colon_table);
+    if (!rewritten) return std::unexpected(rewritten.error());
+    auto parsed = parse_command<Cli>(program.command(), *rewritten, program.read);
+    if (auto* status = std::get_if<int>(&parsed)) return std::unexpected(*status);
+    std::expected<ProgramStart<Cli>, int> start{std::in_place, std::get<Cli>(std::move(parsed)), std::nullopt};
+    start->opened = open_catalog_or_warn(program.name, start->cli.mib);
+    return start;
+}
 
 // Write the error line and give the status: 2 for a usage error found
 // before anything was sent, 1 for a failure at run time.

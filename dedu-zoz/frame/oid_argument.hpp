@@ -14,7 +14,6 @@ namespace dedu {
 // `text` exactly as given; `mib_given` when -m was on the command line, even
 // when the catalog then failed to open; `catalog` only when it opened. The
 // error is a finished usage message.
-std::expected<snmp::Oid, std::string> resolve_oid_argument(std::string_view text, bool mib_given,
-                                                           MibCatalog* catalog);
+std::expected<snmp::Oid, std::string> resolve_oid_argument(std::string_view text, bool mib_given, MibCatalog* catalog);
 
 }  // namespace dedu

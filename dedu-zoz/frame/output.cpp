@@ -6,18 +6,7 @@
 
 namespace dedu {
 
-namespace {
-
-std::mutex& stdout_mutex() {
-    static std::mutex m;
-    return m;
-}
-
-}  // namespace
-
-StdoutLock::StdoutLock() : lock_(stdout_mutex()) {}
-
-bool StdoutLock::write(std::string_view text) {
+bool StdoutWriter::write(std::string_view text) {
     if (ended()) return false;
     auto written = sys::out(text);
     if (written) return true;
@@ -26,23 +15,32 @@ bool StdoutLock::write(std::string_view text) {
     return false;
 }
 
-bool StdoutLock::line(std::string_view text) {
+bool StdoutWriter::line(std::string_view text) {
     std::string whole;
     whole.reserve(text.size() + 1);
     whole.append(text).push_back('\n');
     return write(whole);
 }
 
-std::optional<std::string> write_result_line(std::string_view text) {
-    StdoutLock out;
-    out.line(text);
-    return out.failure();
+namespace {
+
+std::expected<void, std::string> outcome(const StdoutWriter& out) {
+    if (out.failure()) return std::unexpected(*out.failure());
+    return {};
 }
 
-std::optional<std::string> write_result_text(std::string_view text) {
-    StdoutLock out;
+}  // namespace
+
+std::expected<void, std::string> write_result_line(std::string_view text) {
+    StdoutWriter out;
+    out.line(text);
+    return outcome(out);
+}
+
+std::expected<void, std::string> write_result_text(std::string_view text) {
+    StdoutWriter out;
     out.write(text);
-    return out.failure();
+    return outcome(out);
 }
 
 }  // namespace dedu

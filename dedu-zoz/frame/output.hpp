@@ -3,25 +3,25 @@
 // failure is the error "failed to write output: {}" (status 1).
 #pragma once
 
-#include <mutex>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace dedu {
 
-// The process-wide lock on standard output, for programs that print as
-// they go (walk, table): main takes it before the operation and holds it
-// until the result is known; every line goes through it.
+// Writes standard output and remembers how it ended, for programs that
+// print as they go (walk, table): main makes one before the operation, and
+// every line goes through it.
 //
-//     dedu::StdoutLock out;
+//     dedu::StdoutWriter out;
 //     for (...) if (!out.line(row)) break;     // the output has ended
 //     if (auto failed = out.failure()) return std::unexpected(*failed);
-class StdoutLock {
+class StdoutWriter {
 public:
-    StdoutLock();
-    StdoutLock(const StdoutLock&) = delete;
-    StdoutLock& operator=(const StdoutLock&) = delete;
+    StdoutWriter() = default;
+    StdoutWriter(const StdoutWriter&) = delete;
+    StdoutWriter& operator=(const StdoutWriter&) = delete;
 
     // Writes the text whole. False once the output has ended (the reader
     // left or a write failed); later writes then write nothing.
@@ -36,16 +36,15 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
 
 private:
-    std::unique_lock<std::mutex> lock_;
     bool reader_gone_ = false;
     std::optional<std::string> failure_;
 };
 
-// For programs that print one result: writes the text and "\n". None when
+// For programs that print one result: writes the text and "\n". Done when
 // it was written or the reader has gone; else "failed to write output: {}".
-std::optional<std::string> write_result_line(std::string_view text);
+std::expected<void, std::string> write_result_line(std::string_view text);
 
 // The same for a text that ends with its own line feed.
-std::optional<std::string> write_result_text(std::string_view text);
+std::expected<void, std::string> write_result_text(std::string_view text);
 
 }  // namespace dedu

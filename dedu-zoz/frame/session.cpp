@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "snmp/engine.hpp"
 #include "snmp/resolve.hpp"
@@ -25,34 +25,34 @@ namespace {
 
 snmp::AuthAlgorithm auth_algorithm(AuthProtocol p) {
     switch (p) {
-        case AuthProtocol::Md5: return snmp::AuthAlgorithm::Md5;
-        case AuthProtocol::Sha: return snmp::AuthAlgorithm::Sha1;
-        case AuthProtocol::Sha224: return snmp::AuthAlgorithm::Sha224;
-        case AuthProtocol::Sha256: return snmp::AuthAlgorithm::Sha256;
-        case AuthProtocol::Sha384: return snmp::AuthAlgorithm::Sha384;
-        case AuthProtocol::Sha512: return snmp::AuthAlgorithm::Sha512;
+    case AuthProtocol::Md5: return snmp::AuthAlgorithm::Md5;
+    case AuthProtocol::Sha: return snmp::AuthAlgorithm::Sha1;
+    case AuthProtocol::Sha224: return snmp::AuthAlgorithm::Sha224;
+    case AuthProtocol::Sha256: return snmp::AuthAlgorithm::Sha256;
+    case AuthProtocol::Sha384: return snmp::AuthAlgorithm::Sha384;
+    case AuthProtocol::Sha512: return snmp::AuthAlgorithm::Sha512;
     }
     return snmp::AuthAlgorithm::Sha1;
 }
 
 snmp::PrivAlgorithm priv_algorithm(PrivProtocol p) {
     switch (p) {
-        case PrivProtocol::Des: return snmp::PrivAlgorithm::Des;
-        case PrivProtocol::Des3: return snmp::PrivAlgorithm::Des3;
-        case PrivProtocol::Aes128: return snmp::PrivAlgorithm::Aes128;
-        case PrivProtocol::Aes192: return snmp::PrivAlgorithm::Aes192;
-        case PrivProtocol::Aes192Reeder: return snmp::PrivAlgorithm::Aes192Reeder;
-        case PrivProtocol::Aes256: return snmp::PrivAlgorithm::Aes256;
-        case PrivProtocol::Aes256Reeder: return snmp::PrivAlgorithm::Aes256Reeder;
+    case PrivProtocol::Des: return snmp::PrivAlgorithm::Des;
+    case PrivProtocol::Des3: return snmp::PrivAlgorithm::Des3;
+    case PrivProtocol::Aes128: return snmp::PrivAlgorithm::Aes128;
+    case PrivProtocol::Aes192: return snmp::PrivAlgorithm::Aes192;
+    case PrivProtocol::Aes192Reeder: return snmp::PrivAlgorithm::Aes192Reeder;
+    case PrivProtocol::Aes256: return snmp::PrivAlgorithm::Aes256;
+    case PrivProtocol::Aes256Reeder: return snmp::PrivAlgorithm::Aes256Reeder;
     }
     return snmp::PrivAlgorithm::Aes128;
 }
 
 snmp::Version version(SnmpVersion v) {
     switch (v) {
-        case SnmpVersion::V1: return snmp::Version::V1;
-        case SnmpVersion::V2c: return snmp::Version::V2c;
-        case SnmpVersion::V3: return snmp::Version::V3;
+    case SnmpVersion::V1: return snmp::Version::V1;
+    case SnmpVersion::V2c: return snmp::Version::V2c;
+    case SnmpVersion::V3: return snmp::Version::V3;
     }
     return snmp::Version::V1;
 }
@@ -63,7 +63,7 @@ snmp::Bytes octets(std::string_view text) { return snmp::Bytes(text.begin(), tex
 
 SessionOptions session_options(const SessionArgs& args) { return static_cast<const SessionOptions&>(args); }
 
-std::optional<std::string> check_session_options(const SessionOptions& o) {
+std::expected<void, std::string> check_session_options(const SessionOptions& o) {
     std::vector<std::string_view> v3_only;
     if (o.engine_id) v3_only.push_back("--engine-id");
     if (o.security_name) v3_only.push_back("--security-name");
@@ -75,43 +75,46 @@ std::optional<std::string> check_session_options(const SessionOptions& o) {
     if (o.context_engine) v3_only.push_back("--context-engine");
 
     if (o.snmp_version != SnmpVersion::V3) {
-        if (!v3_only.empty()) return fmt::format("options {} are valid for SNMPv3 only", fmt::join(v3_only, ", "));
+        if (!v3_only.empty())
+            return std::unexpected(fmt::format("options {} are valid for SNMPv3 only", fmt::join(v3_only, ", ")));
     } else {
-        if (!o.security_name || o.security_name->empty()) return std::string("SNMPv3 requires --security-name");
+        if (!o.security_name || o.security_name->empty())
+            return std::unexpected(std::string("SNMPv3 requires --security-name"));
 
         const bool privacy = o.priv_protocol || o.priv_password;
         if (!o.auth_protocol) {
-            if (privacy) return std::string("SNMPv3 privacy requires authentication");
+            if (privacy) return std::unexpected(std::string("SNMPv3 privacy requires authentication"));
             if (o.auth_password)
-                return std::string("SNMPv3 authentication and privacy each require both a protocol and a password");
+                return std::unexpected(
+                    std::string("SNMPv3 authentication and privacy each require both a protocol and a password"));
         } else if (!o.auth_password || (o.priv_protocol.has_value() != o.priv_password.has_value())) {
-            return std::string("SNMPv3 authentication and privacy each require both a protocol and a password");
+            return std::unexpected(
+                std::string("SNMPv3 authentication and privacy each require both a protocol and a password"));
         }
 
         if (!o.engine_id) {
             if (o.context_engine)
-                return std::string(
-                    "a context engine different from the authoritative engine is not supported. Omit "
-                    "--context-engine, or set --engine-id to the same hexadecimal value");
+                return std::unexpected(
+                    std::string("a context engine different from the authoritative engine is not supported. Omit "
+                                "--context-engine, or set --engine-id to the same hexadecimal value"));
         } else {
             if (auto ok = snmp::check_engine_id(*o.engine_id); !ok)
-                return fmt::format("invalid engine ID: {}", ok.error());
+                return std::unexpected(fmt::format("invalid engine ID: {}", ok.error()));
             if (o.context_engine && *o.context_engine != *o.engine_id)
-                return std::string(
+                return std::unexpected(std::string(
                     "context engine must match the authoritative engine ID. This client uses the authoritative "
-                    "engine as contextEngineID");
+                    "engine as contextEngineID"));
         }
     }
 
     auto settings = security_settings(o);
-    if (!settings) return settings.error();
+    if (!settings) return std::unexpected(settings.error());
     wipe_security_settings(std::move(*settings));
-    return std::nullopt;
+    return {};
 }
 
 std::expected<SecuritySettings, std::string> security_settings(const SessionOptions& o) {
-    if (o.snmp_version != SnmpVersion::V3)
-        return snmp::CommunitySecurity{octets(o.community), version(o.snmp_version)};
+    if (o.snmp_version != SnmpVersion::V3) return snmp::CommunitySecurity{octets(o.community), version(o.snmp_version)};
 
     if (!o.security_name) return std::unexpected(std::string("SNMPv3 requires --security-name"));
     snmp::UsmSecurity usm;

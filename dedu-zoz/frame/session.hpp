@@ -50,8 +50,8 @@ SessionOptions session_options(const SessionArgs& args);
 
 using SecuritySettings = snmp::SecuritySettings;
 
-// The first problem of the options as a finished message, or none.
-std::optional<std::string> check_session_options(const SessionOptions& options);
+// Done, or the first problem of the options as a finished message.
+std::expected<void, std::string> check_session_options(const SessionOptions& options);
 
 std::expected<SecuritySettings, std::string> security_settings(const SessionOptions& options);
 
@@ -82,8 +82,7 @@ asio::awaitable<std::expected<void, std::string>> register_engine_id(snmp::Clien
 
 // A ready client for the agent or receiver, or a finished error text.
 asio::awaitable<std::expected<snmp::Client, std::string>> connect(std::string host, std::uint16_t port,
-                                                                  std::chrono::seconds timeout,
-                                                                  SessionOptions options);
+                                                                  std::chrono::seconds timeout, SessionOptions options);
 
 // The same for a program's record: its target, and a fresh copy of its
 // session options. `args` must outlive the awaiting (the caller's Cli does).

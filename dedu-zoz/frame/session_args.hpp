@@ -65,10 +65,9 @@ template <std::size_t... N>
 constexpr std::array<ColonAlias, (N + ...)> join_colon_rows(const std::array<ColonAlias, N>&... parts) {
     std::array<ColonAlias, (N + ...)> out{};
     std::size_t k = 0;
-    ((
-         [&] {
-             for (const ColonAlias& row : parts) out[k++] = row;
-         }()),
+    (([&] {
+         for (const ColonAlias& row : parts) out[k++] = row;
+     }()),
      ...);
     return out;
 }
@@ -86,8 +85,8 @@ struct SessionArgTexts {
 
 // The ids that add_session_args declares, in its order.
 inline constexpr std::array<std::string_view, 13> session_arg_ids{
-    "host",          "port",          "timeout",       "snmp_version", "community",
-    "engine_id",     "security_name", "auth_protocol", "auth_password", "priv_protocol",
+    "host",          "port",          "timeout",        "snmp_version",  "community",
+    "engine_id",     "security_name", "auth_protocol",  "auth_password", "priv_protocol",
     "priv_password", "context_name",  "context_engine",
 };
 
@@ -130,6 +129,19 @@ inline constexpr std::string_view help_snmpv3 =
 inline constexpr std::string_view help_catalog_files =
     "-m uses the MIB catalog: the newest mib-index-YYYYMMDD-HHMM.bin or .bin.gz file\n"
     "and the <MODULE>.json or .json.gz files next to it, in the folder that holds";
+// The value-type keywords of the writing programs, and what a misfit does.
+inline constexpr std::string_view help_value_types =
+    "    int    INTEGER, -2147483648 to 2147483647\n"
+    "    uint   Gauge32 (the same wire type as Unsigned32), 0 to 4294967295\n"
+    "    str    OCTET STRING from the text as given (the default)\n"
+    "    hex    OCTET STRING from hex digits, such as 0A1B, 0a:1b or 0x0a1b\n"
+    "    oid    OBJECT IDENTIFIER, such as .1.3.6.1.4.1\n"
+    "    ip     IpAddress, such as 10.0.0.1\n"
+    "    ticks  TimeTicks, hundredths of a second or a time, such as 1d 10:17:36.78\n"
+    "    cnt32  Counter32, 0 to 4294967295\n"
+    "    cnt64  Counter64, 0 to 18446744073709551615; needs SNMP v2c or v3\n"
+    "    bits   BITS, as the numbers of the bits to set, such as 0,3\n"
+    "A value that does not fit its type is a usage error, and nothing is sent.";
 inline constexpr std::string_view help_powershell =
     "In PowerShell, quote each colon option so the shell does not split it:";
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "dedu-zoz/typing/encode.hpp"
+
 namespace dedu {
 
 std::vector<std::string> empty_value_step(std::vector<std::string> args, std::string_view value_option) {
@@ -54,6 +56,55 @@ std::size_t ArcsHash::operator()(const std::vector<std::uint32_t>& arcs) const n
 std::string with_source(const std::optional<VarbindSource>& source, std::string_view message) {
     if (!source || !source->file) return std::string(message);
     return fmt::format("{}: {}", varbind_source_text(*source), message);
+}
+
+std::vector<std::string> note_texts(const std::vector<VariableNote>& notes) {
+    std::vector<std::string> texts;
+    texts.reserve(notes.size());
+    for (const VariableNote& n : notes) texts.push_back(n.text);
+    return texts;
+}
+
+std::vector<std::string> note_texts(const std::vector<VariableNote>& notes, bool problems) {
+    std::vector<std::string> texts;
+    for (const VariableNote& n : notes)
+        if ((n.kind == NoteKind::Problem) == problems) texts.push_back(n.text);
+    return texts;
+}
+
+std::expected<void, std::string> strict_check(std::span<const std::string> problems) {
+    if (problems.empty()) return {};
+    std::string joined;
+    for (const std::string& p : problems) {
+        joined += p;
+        joined += "; ";
+    }
+    return std::unexpected(fmt::format("{}nothing sent (--strict)", joined));
+}
+
+std::string repeat_text(std::string_view name, std::string_view earlier, std::string_view now) {
+    return fmt::format("{} is given twice ({} and {}); the second value is sent", name, earlier, now);
+}
+
+std::string unchecked_refusal(std::string_view name) {
+    return fmt::format("no MIB definition for {}, so the value cannot be checked; nothing sent (--strict)", name);
+}
+
+std::string_view no_catalog_refusal() {
+    return "no MIB catalog was loaded, so the value cannot be checked; nothing sent (--strict)";
+}
+
+std::string_view counter64_refusal() { return "Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent"; }
+
+std::expected<TypedValue, std::string> type_keyed_value(MibCatalog* catalog, std::span<const std::uint32_t> oid,
+                                                        std::string_view text, std::optional<ValueType> keyword,
+                                                        const ValueRules& rules) {
+    if (catalog) return type_one_variable(*catalog, oid, text, keyword, rules);
+    auto value = value_from_keyword(keyword.value_or(ValueType::Str), text);
+    if (!value) return std::unexpected(std::move(value.error()));
+    TypedValue out;
+    out.value = std::move(*value);
+    return out;
 }
 
 }  // namespace dedu

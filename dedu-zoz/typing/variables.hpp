@@ -1,6 +1,7 @@
 // The variables a writing program (oidpoke, oidentry, oidnotify) is given: the
-// empty-value step of its command line, the -vb and -vbf lists, and the labels
-// and prefixes that name where a variable came from in messages.
+// empty-value step of its command line, the -vb and -vbf lists, the labels
+// and prefixes that name where a variable came from in messages, and the one
+// step that keys, types and checks them all.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/typing/one_variable.hpp"
 #include "dedu-zoz/typing/varbinds.hpp"
+#include "snmp/value.hpp"
 
 namespace dedu {
 
@@ -102,6 +106,10 @@ private:
     std::unordered_map<Key, std::size_t, Hash> slots_;
 };
 
+// What a note on the variables tells: a variable given again, a warning of
+// typing, or a problem found against the object's definition (-strict refuses).
+enum class NoteKind : std::uint8_t { Repeat, Warning, Problem };
+
 // Texts in the order they were made, each tied to a slot of a
 // LastOccurrenceList or to none; the texts of entries that left the list
 // are left out when they are taken.
@@ -110,8 +118,11 @@ public:
     struct Text {
         std::optional<std::size_t> slot;
         std::string text;
+        NoteKind kind = NoteKind::Warning;
     };
-    void add(std::optional<std::size_t> slot, std::string text) { texts_.push_back({slot, std::move(text)}); }
+    void add(std::optional<std::size_t> slot, std::string text, NoteKind kind = NoteKind::Warning) {
+        texts_.push_back({slot, std::move(text), kind});
+    }
     // The texts of entries still in `list` and those tied to none, in order;
     // called before the list's own take().
     template <class List>
@@ -127,5 +138,127 @@ public:
 private:
     std::vector<Text> texts_;
 };
+
+// A note on the variables kept: of a variable still in the list, or of a repeat.
+struct VariableNote {
+    NoteKind kind = NoteKind::Warning;
+    std::string text;
+};
+
+// The texts of the notes in order: all of them, or only the problems
+// (`problems`) or only the others.
+std::vector<std::string> note_texts(const std::vector<VariableNote>& notes);
+std::vector<std::string> note_texts(const std::vector<VariableNote>& notes, bool problems);
+
+// -strict over what the checks found: "{}; {}; nothing sent (--strict)".
+std::expected<void, std::string> strict_check(std::span<const std::string> problems);
+
+// What differs between the programs in typing their variables.
+struct TypingRules {
+    ValueRules value;
+    bool snmp_v1 = false;  // Counter64 values are refused
+    bool strict = false;   // a variable the catalog cannot check is refused
+    // Without a catalog, -strict refuses once the first variable is keyed
+    // (for the others it is refused before).
+    bool strict_needs_catalog = false;
+};
+
+// One variable with its key settled: the key that a repeat is found by, the
+// OID it is typed by, the key as written (for messages) and its origin.
+template <class Key, class Origin>
+struct KeyedVariable {
+    Key key;
+    snmp::Oid oid;
+    std::string key_text;
+    std::string value_text;
+    std::optional<ValueType> value_type;
+    Origin origin;
+};
+
+template <class Origin>
+struct TypedVariable {
+    snmp::Oid oid;
+    snmp::Value value;
+    Origin origin;
+};
+
+template <class Origin>
+struct TypedVariables {
+    std::vector<TypedVariable<Origin>> list;  // in request order, each key once
+    std::vector<VariableNote> notes;          // in the order they were made
+};
+
+// The messages of the typing step; `name` as the key step names the variable.
+std::string repeat_text(std::string_view name, std::string_view earlier, std::string_view now);
+std::string unchecked_refusal(std::string_view name);
+std::string_view no_catalog_refusal();
+std::string_view counter64_refusal();
+
+// The value of one keyed variable, without a catalog by its keyword (str
+// when none); `unchecked` only when the catalog has no object for it.
+std::expected<TypedValue, std::string> type_keyed_value(MibCatalog* catalog, std::span<const std::uint32_t> oid,
+                                                        std::string_view text, std::optional<ValueType> keyword,
+                                                        const ValueRules& rules);
+
+// Where a variable came from when that is an optional VarbindSource (none:
+// oidpoke's -o), for a keying's origin_text and with_origin.
+struct SourceOrigin {
+    using Origin = std::optional<VarbindSource>;
+    static std::string origin_text(const Origin& origin) { return source_label(origin); }
+    static std::string with_origin(const Origin& origin, std::string_view message) {
+        return with_source(origin, message);
+    }
+};
+
+// Keys, types and checks the given variables in order; the first failure
+// is the finished error. A key given again takes the place of its last
+// occurrence, with a Repeat note; the notes of the entry it replaces go.
+// `Keying` tells the programs apart:
+//     using Key, Hash, Origin;
+//     std::expected<KeyedVariable<Key, Origin>, std::string> key(Given&)  (error finished)
+//     std::string name(const KeyedVariable&)            in the repeat note
+//     std::string unchecked_name(const KeyedVariable&)  in the -strict refusal
+//     std::string origin_text(const Origin&)            in the repeat note
+//     std::string with_origin(const Origin&, std::string_view)  in front of errors
+template <class Keying, class Given>
+std::expected<TypedVariables<typename Keying::Origin>, std::string> type_variables(std::vector<Given> given,
+                                                                                   const Keying& keying,
+                                                                                   const TypingRules& rules,
+                                                                                   MibCatalog* catalog) {
+    using Origin = typename Keying::Origin;
+    LastOccurrenceList<typename Keying::Key, TypedVariable<Origin>, typename Keying::Hash> list;
+    TiedTexts notes;
+    for (Given& g : given) {
+        auto keyed = keying.key(g);
+        if (!keyed) return std::unexpected(std::move(keyed.error()));
+        if (auto earlier = list.remove(keyed->key)) {
+            notes.add(std::nullopt,
+                      repeat_text(keying.name(*keyed), keying.origin_text(earlier->origin),
+                                  keying.origin_text(keyed->origin)),
+                      NoteKind::Repeat);
+        }
+        if (!catalog && rules.strict && rules.strict_needs_catalog)
+            return std::unexpected(std::string(no_catalog_refusal()));
+        auto fail = [&](std::string_view message) {
+            return std::unexpected(keying.with_origin(keyed->origin, message));
+        };
+        auto typed = type_keyed_value(catalog, keyed->oid, keyed->value_text, keyed->value_type, rules.value);
+        if (!typed) return fail(typed.error());
+        if (typed->unchecked && rules.strict) return fail(unchecked_refusal(keying.unchecked_name(*keyed)));
+        if (rules.snmp_v1 && std::holds_alternative<snmp::Counter64>(typed->value)) return fail(counter64_refusal());
+
+        const std::size_t slot = list.next_slot();
+        for (std::string& w : typed->warnings) notes.add(slot, std::move(w), NoteKind::Warning);
+        for (std::string& p : typed->problems) notes.add(slot, std::move(p), NoteKind::Problem);
+        list.append(std::move(keyed->key),
+                    TypedVariable<Origin>{std::move(keyed->oid), std::move(typed->value), std::move(keyed->origin)});
+    }
+    TypedVariables<Origin> out;
+    std::vector<TiedTexts::Text> kept = notes.take(list);
+    out.notes.reserve(kept.size());
+    for (TiedTexts::Text& t : kept) out.notes.push_back(VariableNote{t.kind, std::move(t.text)});
+    out.list = list.take();
+    return out;
+}
 
 }  // namespace dedu

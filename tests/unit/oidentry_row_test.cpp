@@ -1,4 +1,4 @@
-#include "oidentry-cmd/row.hpp"
+#include "oidentry-cmd/plan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/catalog/tables.hpp"
-#include "oidentry-cmd/run.hpp"
+#include "oidentry-cmd/row_set.hpp"
 #include "snmp/error.hpp"
 #include "snmp/oid.hpp"
 #include "testdata/entry/entry_catalog.hpp"

@@ -1,4 +1,4 @@
-#include "oidpoke-cmd/session.hpp"
+#include "oidpoke-cmd/set.hpp"
 
 #include <gtest/gtest.h>
 

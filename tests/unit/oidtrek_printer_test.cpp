@@ -43,7 +43,7 @@ protected:
         return std::move(*c);
     }
     static testdata::TempFolder* folder_;
-    dedu::StdoutLock out_;
+    dedu::StdoutWriter out_;
 };
 
 testdata::TempFolder* OidtrekPrinter::folder_ = nullptr;

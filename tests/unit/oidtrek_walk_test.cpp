@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "oidtrek-cmd/checks.hpp"
+#include "oidtrek-cmd/plan.hpp"
 
 namespace {
 

@@ -25,15 +25,15 @@ TEST(Output, AFullDeviceIsAFailure) {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
     std::expected<void, sys::WriteFailure> raw;
-    std::optional<std::string> result;
-    std::optional<std::string> text_result;
+    std::expected<void, std::string> result;
+    std::expected<void, std::string> text_result;
     bool second = true;
     bool gone = true;
     with_stdout(full, [&] {
         raw = sys::out("x");
         result = dedu::write_result_line("value");
         text_result = dedu::write_result_text("value\n");
-        dedu::StdoutLock out;
+        dedu::StdoutWriter out;
         out.line("a");
         second = out.line("b");
         gone = out.reader_gone();
@@ -42,7 +42,8 @@ TEST(Output, AFullDeviceIsAFailure) {
     ASSERT_FALSE(raw.has_value());
     EXPECT_FALSE(raw.error().broken_pipe);
     EXPECT_EQ(raw.error().text, "No space left on device");
-    EXPECT_EQ(result, "failed to write output: No space left on device");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "failed to write output: No space left on device");
     EXPECT_EQ(text_result, result);
     EXPECT_FALSE(second);  // nothing more after the first failure
     EXPECT_FALSE(gone);
@@ -54,13 +55,13 @@ TEST(Output, AClosedPipeMeansTheReaderHasGone) {
     ASSERT_EQ(::pipe(p), 0);
     ::close(p[0]);
     std::expected<void, sys::WriteFailure> raw;
-    std::optional<std::string> result;
+    std::expected<void, std::string> result = std::unexpected(std::string("unset"));
     bool ended = false, gone = false;
     std::optional<std::string> failure = "unset";
     with_stdout(p[1], [&] {
         raw = sys::out("x");
         result = dedu::write_result_line("value");
-        dedu::StdoutLock out;
+        dedu::StdoutWriter out;
         out.line("a");
         ended = out.ended();
         gone = out.reader_gone();
@@ -69,7 +70,7 @@ TEST(Output, AClosedPipeMeansTheReaderHasGone) {
     ::close(p[1]);
     ASSERT_FALSE(raw.has_value());
     EXPECT_TRUE(raw.error().broken_pipe);
-    EXPECT_EQ(result, std::nullopt);
+    EXPECT_TRUE(result);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(gone);
     EXPECT_EQ(failure, std::nullopt);
@@ -80,7 +81,7 @@ TEST(Output, LinesReachAnOpenPipeWhole) {
     ASSERT_EQ(::pipe(p), 0);
     bool ok = false;
     with_stdout(p[1], [&] {
-        dedu::StdoutLock out;
+        dedu::StdoutWriter out;
         ok = out.line("first") && out.write("se") && out.line("cond");
     });
     ::close(p[1]);

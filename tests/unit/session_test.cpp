@@ -225,7 +225,8 @@ std::vector<CheckCase> check_cases() {
 
 TEST(CheckSessionOptions, FirstProblemInOrder) {
     for (const auto& c : check_cases()) {
-        EXPECT_EQ(dedu::check_session_options(c.options), c.problem) << c.what;
+        auto checked = dedu::check_session_options(c.options);
+        EXPECT_EQ(checked ? std::nullopt : std::optional<std::string>(checked.error()), c.problem) << c.what;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "oidpeek-cmd/session.hpp"
+#include "oidpeek-cmd/get.hpp"
 
 #include <chrono>
 
@@ -30,8 +30,7 @@ ReadOutcome outcome_for(const snmp::VarBind& vb, const Cli& cli, dedu::MibCatalo
         out.text = rendered.value_text.value;
         return out;
     }
-    if (rendered.name)
-        out.text = fmt::format("{} = {}", *rendered.name, rendered.value_text.line);
+    if (rendered.name) out.text = fmt::format("{} = {}", *rendered.name, rendered.value_text.line);
     else
         out.text = fmt::format(".{} = {}\nMIB: {}", snmp::dotted(vb.oid), rendered.value_text.line,
                                rendered.module.value_or("unknown"));

@@ -1,4 +1,4 @@
-#include "dedu-zoz/typing/rows.hpp"
+#include "dedu-zoz/typing/one_variable.hpp"
 
 #include <limits>
 #include <utility>
@@ -93,9 +93,9 @@ bool writable(std::string_view access) {
 
 }  // namespace
 
-std::expected<RowValues, std::string> build_row_varbinds(MibCatalog& catalog, std::span<const std::uint32_t> oid,
+std::expected<TypedValue, std::string> type_one_variable(MibCatalog& catalog, std::span<const std::uint32_t> oid,
                                                          std::string_view text, std::optional<ValueType> keyword,
-                                                         const BuildRules& rules) {
+                                                         const ValueRules& rules) {
     std::optional<ObjectRef> ref;
     if (auto found = module_of_oid(catalog.index, oid)) {
         const std::string module_name(*found);
@@ -105,7 +105,7 @@ std::expected<RowValues, std::string> build_row_varbinds(MibCatalog& catalog, st
     if (ref && (ref->entry.kind == NameEntry::Kind::Scalar || ref->entry.kind == NameEntry::Kind::Column))
         object = object_of(*ref->module, ref->entry);
 
-    RowValues out;
+    TypedValue out;
     if (!object) {
         out.unchecked = true;
         if (keyword) {

@@ -16,7 +16,8 @@
 
 namespace dedu {
 
-struct RowValues {
+// One variable's value and what typing it found.
+struct TypedValue {
     std::vector<std::string> problems;  // MIB check findings, in the order found
     std::vector<std::string> warnings;  // at most the no-MIB-type text
     snmp::Value value;
@@ -24,7 +25,7 @@ struct RowValues {
 };
 
 // What differs between the programs that type values.
-struct BuildRules {
+struct ValueRules {
     std::string_view program;  // the running program, named in the "cannot build from text" problem
     bool check_access = true;  // false for the notification program
     // The "type {} sends {}, but {} is {}" problem ends with the object's SNMP type
@@ -32,9 +33,11 @@ struct BuildRules {
     bool type_problem_names_snmp_type = false;
 };
 
-// The error is a finished message, to be reported with the variable's source in front.
-std::expected<RowValues, std::string> build_row_varbinds(MibCatalog& catalog, std::span<const std::uint32_t> oid,
+// The value of the variable at `oid`: by the keyword, else by its object's
+// definition, else as str. The error is a finished message, to be reported
+// with the variable's source in front.
+std::expected<TypedValue, std::string> type_one_variable(MibCatalog& catalog, std::span<const std::uint32_t> oid,
                                                          std::string_view text, std::optional<ValueType> keyword,
-                                                         const BuildRules& rules);
+                                                         const ValueRules& rules);
 
 }  // namespace dedu

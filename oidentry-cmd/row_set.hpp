@@ -12,7 +12,7 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "oidentry-cmd/cli.hpp"
-#include "oidentry-cmd/row.hpp"
+#include "oidentry-cmd/plan.hpp"
 #include "snmp/error.hpp"
 #include "snmp/value.hpp"
 

@@ -1,4 +1,4 @@
-#include "oidentry-cmd/run.hpp"
+#include "oidentry-cmd/row_set.hpp"
 
 #include <chrono>
 #include <utility>

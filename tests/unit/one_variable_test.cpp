@@ -1,4 +1,4 @@
-#include "dedu-zoz/typing/rows.hpp"
+#include "dedu-zoz/typing/one_variable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include "dedu-zoz/text/inet_text.hpp"
 #include "dedu-zoz/text/parse.hpp"
+#include "dedu-zoz/typing/variables.hpp"
 #include "testdata/catalog_fixture.hpp"
 #include "value_show.hpp"
 
@@ -70,12 +71,12 @@ constexpr std::string_view row_mib_json = R"json({
   "traps": [["1.3.6.1.4.1.32473.88.0.1", "rtEvent", []]]
 })json";
 
-class RowsTest : public ::testing::Test {
+class OneVariableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testdata::make_test_catalog(folder_.path(), {{"ROW-TEST-MIB", std::string(row_mib_json)}},
-                                    {{{1, 3, 6, 1, 4, 1, 32473, 88}, "ROW-TEST-MIB"},
-                                     {{1, 3, 6, 1, 4, 1, 32473, 89}, "GONE-MIB"}});
+        testdata::make_test_catalog(
+            folder_.path(), {{"ROW-TEST-MIB", std::string(row_mib_json)}},
+            {{{1, 3, 6, 1, 4, 1, 32473, 88}, "ROW-TEST-MIB"}, {{1, 3, 6, 1, 4, 1, 32473, 89}, "GONE-MIB"}});
         auto opened = dedu::open_catalog(folder_.path());
         ASSERT_TRUE(opened) << opened.error();
         catalog_ = std::move(*opened);
@@ -111,8 +112,8 @@ struct Case {
 void run_cases(dedu::MibCatalog& catalog, const std::vector<Case>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} '{}'", dedu::oid_text(c.oid), c.text));
-        auto got = dedu::build_row_varbinds(catalog, c.oid, c.text, c.keyword,
-                                            dedu::BuildRules{.program = "oidpoke", .check_access = c.check_access});
+        auto got = dedu::type_one_variable(catalog, c.oid, c.text, c.keyword,
+                                           dedu::ValueRules{.program = "oidpoke", .check_access = c.check_access});
         if (!got) {
             EXPECT_EQ("error: " + got.error(), c.result);
             continue;
@@ -124,28 +125,41 @@ void run_cases(dedu::MibCatalog& catalog, const std::vector<Case>& cases) {
     }
 }
 
-TEST_F(RowsTest, WithoutAnObject) {
+TEST_F(OneVariableTest, WithoutAnObject) {
     const std::string no_type = "no MIB type for .1.3.6.1.4.1.99999.1; sending the value as str";
-    run_cases(catalog_, {
-        {foreign, "hello", std::nullopt, true, str_hex("hello"), {}, {no_type}, true},
-        {foreign, "5", ValueType::Int, true, "INTEGER 5", {}, {}, true},
-        {foreign, "x", ValueType::Int, true, "error: value 'x' is not an int (-2147483648 to 2147483647)"},
-        // a table's entry, a table and a notification are not objects
-        {{1, 3, 6, 1, 2, 1, 2, 2, 1}, "7", std::nullopt, true, str_hex("7"), {},
-         {"no MIB type for .1.3.6.1.2.1.2.2.1; sending the value as str"}, true},
-        {{1, 3, 6, 1, 2, 1, 2, 2}, "7", ValueType::Uint, true, "Gauge32 7", {}, {}, true},
-        {{1, 3, 6, 1, 4, 1, 32473, 88, 0, 1}, "7", ValueType::Cnt32, true, "Counter32 7", {}, {}, true},
-        // inside a module's subtree, but under no record
-        {{1, 3, 6, 1, 4, 1, 32473, 88, 5}, "", std::nullopt, true, str_hex(""), {},
-         {"no MIB type for .1.3.6.1.4.1.32473.88.5; sending the value as str"}, true},
-        {{1, 3, 6, 1, 4, 1, 32473, 89, 1}, "1", ValueType::Int, true, "INTEGER 1", {}, {}, true},
-    });
+    run_cases(catalog_,
+              {
+                  {foreign, "hello", std::nullopt, true, str_hex("hello"), {}, {no_type}, true},
+                  {foreign, "5", ValueType::Int, true, "INTEGER 5", {}, {}, true},
+                  {foreign, "x", ValueType::Int, true, "error: value 'x' is not an int (-2147483648 to 2147483647)"},
+                  // a table's entry, a table and a notification are not objects
+                  {{1, 3, 6, 1, 2, 1, 2, 2, 1},
+                   "7",
+                   std::nullopt,
+                   true,
+                   str_hex("7"),
+                   {},
+                   {"no MIB type for .1.3.6.1.2.1.2.2.1; sending the value as str"},
+                   true},
+                  {{1, 3, 6, 1, 2, 1, 2, 2}, "7", ValueType::Uint, true, "Gauge32 7", {}, {}, true},
+                  {{1, 3, 6, 1, 4, 1, 32473, 88, 0, 1}, "7", ValueType::Cnt32, true, "Counter32 7", {}, {}, true},
+                  // inside a module's subtree, but under no record
+                  {{1, 3, 6, 1, 4, 1, 32473, 88, 5},
+                   "",
+                   std::nullopt,
+                   true,
+                   str_hex(""),
+                   {},
+                   {"no MIB type for .1.3.6.1.4.1.32473.88.5; sending the value as str"},
+                   true},
+                  {{1, 3, 6, 1, 4, 1, 32473, 89, 1}, "1", ValueType::Int, true, "INTEGER 1", {}, {}, true},
+              });
     // The module without a file leaves its warning in the catalog, not in the result.
     ASSERT_EQ(catalog_.warnings.size(), 1u);
     EXPECT_NE(catalog_.warnings[0].find("GONE-MIB"), std::string::npos);
 }
 
-TEST_F(RowsTest, Integers) {
+TEST_F(OneVariableTest, Integers) {
     const std::string state_labels = ": up(1), down(2)";
     run_cases(
         catalog_,
@@ -210,7 +224,7 @@ TEST_F(RowsTest, Integers) {
         });
 }
 
-TEST_F(RowsTest, StringsBitsAddressesAndOids) {
+TEST_F(OneVariableTest, StringsBitsAddressesAndOids) {
     run_cases(
         catalog_,
         {
@@ -275,56 +289,211 @@ TEST_F(RowsTest, StringsBitsAddressesAndOids) {
              {"ROW-TEST-MIB::rtUnsigned is Unsigned64, which oidpoke cannot build from text; sending the value as "
               "str"}},
         });
-    auto bad_name = dedu::build_row_varbinds(catalog_, rt(12), "NO-SUCH-MIB::thing", std::nullopt,
-                                              dedu::BuildRules{.program = "oidpoke"});
+    auto bad_name = dedu::type_one_variable(catalog_, rt(12), "NO-SUCH-MIB::thing", std::nullopt,
+                                            dedu::ValueRules{.program = "oidpoke"});
     ASSERT_FALSE(bad_name);
     EXPECT_TRUE(bad_name.error().starts_with("the value is not an OID: ")) << bad_name.error();
 }
 
-TEST_F(RowsTest, TheRunningProgramAndTheSnmpTypeAreNamed) {
+TEST_F(OneVariableTest, TheRunningProgramAndTheSnmpTypeAreNamed) {
     auto opaque =
-        dedu::build_row_varbinds(catalog_, rt(5), "abc", std::nullopt, dedu::BuildRules{.program = "oidentry"});
+        dedu::type_one_variable(catalog_, rt(5), "abc", std::nullopt, dedu::ValueRules{.program = "oidentry"});
     ASSERT_TRUE(opaque) << opaque.error();
     EXPECT_EQ(opaque->problems, (std::vector<std::string>{
                                     "ROW-TEST-MIB::rtOpaque is Opaque, which oidentry cannot build from text; sending "
                                     "the value as str"}));
-    auto mtu = dedu::build_row_varbinds(
+    auto mtu = dedu::type_one_variable(
         catalog_, if_mtu_1, "1500", ValueType::Str,
-        dedu::BuildRules{.program = "oidpoke", .check_access = false, .type_problem_names_snmp_type = true});
+        dedu::ValueRules{.program = "oidpoke", .check_access = false, .type_problem_names_snmp_type = true});
     ASSERT_TRUE(mtu) << mtu.error();
     EXPECT_EQ(mtu->problems, (std::vector<std::string>{"type str sends OCTET STRING, but IF-MIB::ifMtu is INTEGER"}));
 }
 
-TEST_F(RowsTest, KeywordsAndAccess) {
-    run_cases(catalog_, {
-        {if_mtu_1, "1500", ValueType::Str, true, str_hex("1500"),
-         {"type str sends OCTET STRING, but IF-MIB::ifMtu is Integer32", "IF-MIB::ifMtu is read-only"}},
-        {if_mtu_1, "1500", ValueType::Str, false, str_hex("1500"),
-         {"type str sends OCTET STRING, but IF-MIB::ifMtu is Integer32"}},
-        {if_mtu_1, "1500", ValueType::Int, false, "INTEGER 1500"},
-        {if_mtu_1, "many", ValueType::Int, false, "error: value 'many' is not an int (-2147483648 to 2147483647)"},
-        {if_descr_1, "eth0", std::nullopt, true, str_hex("eth0"), {"IF-MIB::ifDescr is read-only"}},
-        {if_descr_1, "eth0", std::nullopt, false, str_hex("eth0")},
-        {rt(4), "7", ValueType::Uint, true, "Gauge32 7"},  // Unsigned32 and uint are both Gauge32
-        {rt(4), "700", ValueType::Uint, true, "Gauge32 700", {"700 is outside 0..500 for ROW-TEST-MIB::rtGauge"}},
-        {rt(13), "5", ValueType::Int, true, "INTEGER 5"},  // no base type: nothing to compare
-        {rt(12), "SNMPv2-MIB::sysUpTime.0", ValueType::Oid, true,
-         "error: value 'SNMPv2-MIB::sysUpTime.0' is not an OID, such as .1.3.6.1.4.1"},
-        {rt(17), "5", std::nullopt, true, "INTEGER 5", {"ROW-TEST-MIB::rtNotify is accessible-for-notify"}},
-        {rt(17), "5", std::nullopt, false, "INTEGER 5"},
-        {rt(18), "5", std::nullopt, true, "INTEGER 5"},
-        {rt(23), "5", std::nullopt, true, "INTEGER 5"},  // no access text, nothing to refuse
-        {{1, 3, 6, 1, 4, 1, 32473, 88, 2, 1, 1, 2, 4}, "5", std::nullopt, true, "INTEGER 5"},  // read-create
-        // keyword finding, then access, then the value finding
-        {rt(8), "7", ValueType::Uint, true, "Gauge32 7",
-         {"type uint sends Gauge32, but ROW-TEST-MIB::rtLocked is INTEGER", "ROW-TEST-MIB::rtLocked is read-only",
-          "7 is not a listed value for ROW-TEST-MIB::rtLocked: on(1), off(2)"}},
-        {rt(8), "off", std::nullopt, false, "INTEGER 2"},
-        {rt(6), "abcdef", ValueType::Str, true, str_hex("abcdef"),
-         {"6 octets is outside size 0..4 for ROW-TEST-MIB::rtShort"}},
-        {rt(6), "0a 0b 0c 0d 0e", ValueType::Hex, true, "OCTET STRING 0A0B0C0D0E",
-         {"5 octets is outside size 0..4 for ROW-TEST-MIB::rtShort"}},
-    });
+TEST_F(OneVariableTest, KeywordsAndAccess) {
+    run_cases(
+        catalog_,
+        {
+            {if_mtu_1,
+             "1500",
+             ValueType::Str,
+             true,
+             str_hex("1500"),
+             {"type str sends OCTET STRING, but IF-MIB::ifMtu is Integer32", "IF-MIB::ifMtu is read-only"}},
+            {if_mtu_1,
+             "1500",
+             ValueType::Str,
+             false,
+             str_hex("1500"),
+             {"type str sends OCTET STRING, but IF-MIB::ifMtu is Integer32"}},
+            {if_mtu_1, "1500", ValueType::Int, false, "INTEGER 1500"},
+            {if_mtu_1, "many", ValueType::Int, false, "error: value 'many' is not an int (-2147483648 to 2147483647)"},
+            {if_descr_1, "eth0", std::nullopt, true, str_hex("eth0"), {"IF-MIB::ifDescr is read-only"}},
+            {if_descr_1, "eth0", std::nullopt, false, str_hex("eth0")},
+            {rt(4), "7", ValueType::Uint, true, "Gauge32 7"},  // Unsigned32 and uint are both Gauge32
+            {rt(4), "700", ValueType::Uint, true, "Gauge32 700", {"700 is outside 0..500 for ROW-TEST-MIB::rtGauge"}},
+            {rt(13), "5", ValueType::Int, true, "INTEGER 5"},  // no base type: nothing to compare
+            {rt(12), "SNMPv2-MIB::sysUpTime.0", ValueType::Oid, true,
+             "error: value 'SNMPv2-MIB::sysUpTime.0' is not an OID, such as .1.3.6.1.4.1"},
+            {rt(17), "5", std::nullopt, true, "INTEGER 5", {"ROW-TEST-MIB::rtNotify is accessible-for-notify"}},
+            {rt(17), "5", std::nullopt, false, "INTEGER 5"},
+            {rt(18), "5", std::nullopt, true, "INTEGER 5"},
+            {rt(23), "5", std::nullopt, true, "INTEGER 5"},  // no access text, nothing to refuse
+            {{1, 3, 6, 1, 4, 1, 32473, 88, 2, 1, 1, 2, 4}, "5", std::nullopt, true, "INTEGER 5"},  // read-create
+            // keyword finding, then access, then the value finding
+            {rt(8),
+             "7",
+             ValueType::Uint,
+             true,
+             "Gauge32 7",
+             {"type uint sends Gauge32, but ROW-TEST-MIB::rtLocked is INTEGER", "ROW-TEST-MIB::rtLocked is read-only",
+              "7 is not a listed value for ROW-TEST-MIB::rtLocked: on(1), off(2)"}},
+            {rt(8), "off", std::nullopt, false, "INTEGER 2"},
+            {rt(6),
+             "abcdef",
+             ValueType::Str,
+             true,
+             str_hex("abcdef"),
+             {"6 octets is outside size 0..4 for ROW-TEST-MIB::rtShort"}},
+            {rt(6),
+             "0a 0b 0c 0d 0e",
+             ValueType::Hex,
+             true,
+             "OCTET STRING 0A0B0C0D0E",
+             {"5 octets is outside size 0..4 for ROW-TEST-MIB::rtShort"}},
+        });
+}
+
+// The shared typing step over variables keyed by OID, numbered from 1 as
+// their origin.
+struct Given {
+    std::string oid;
+    std::string value;
+    std::optional<ValueType> keyword = std::nullopt;
+};
+
+struct NumberedKeying {
+    using Key = snmp::Oid;
+    using Hash = dedu::ArcsHash;
+    using Origin = std::size_t;
+    mutable std::size_t next = 1;
+
+    std::expected<dedu::KeyedVariable<Key, Origin>, std::string> key(Given& g) const {
+        const std::size_t number = next++;
+        auto arcs = dedu::parse_dotted(g.oid);
+        if (!arcs) return std::unexpected(with_origin(number, "not an OID"));
+        snmp::Oid oid(arcs->begin(), arcs->end());
+        return dedu::KeyedVariable<Key, Origin>{oid, oid, g.oid, g.value, g.keyword, number};
+    }
+    static std::string name(const dedu::KeyedVariable<Key, Origin>& v) { return "OID " + v.key_text; }
+    static std::string unchecked_name(const dedu::KeyedVariable<Key, Origin>& v) { return dedu::oid_text(v.oid); }
+    static std::string origin_text(Origin origin) { return fmt::format("item {}", origin); }
+    static std::string with_origin(Origin origin, std::string_view message) {
+        return fmt::format("item {}: {}", origin, message);
+    }
+};
+
+TEST_F(OneVariableTest, TheTypingStep) {
+    const std::string locked = "1.3.6.1.4.1.32473.88.1.8.0";
+    const std::string count = "1.3.6.1.4.1.32473.88.1.1.0";
+    const std::string big = "1.3.6.1.4.1.32473.88.1.3.0";
+    const std::string other = "1.3.6.1.4.1.99999.1";
+    const dedu::ValueRules checked{.program = "oidpoke"};
+    const dedu::ValueRules unchecked_access{.program = "oidnotify", .check_access = false};
+    struct Case {
+        std::string what;
+        std::vector<Given> given;
+        dedu::TypingRules rules;
+        bool with_catalog;
+        // "error: " and the message, or show() of each value kept, then "R: ", "W: " or "P: " and each note
+        std::vector<std::string> result;
+    };
+    const std::vector<Case> cases{
+        {"without a catalog, by keyword or as str",
+         {{other, "5", ValueType::Int}, {count, "x"}},
+         {.value = checked},
+         false,
+         {"INTEGER 5", "OCTET STRING 78"}},
+        {"the second value is sent, in the place of the last occurrence",
+         {{other, "1"}, {count, "2", ValueType::Int}, {other, "3"}},
+         {.value = checked},
+         false,
+         {"INTEGER 2", "OCTET STRING 33",
+          "R: OID " + other + " is given twice (item 1 and item 3); the second value is sent"}},
+        {"the problems of a replaced value go with it",
+         {{locked, "on"}, {count, "150"}, {locked, "off"}},
+         {.value = checked},
+         true,
+         {"INTEGER 150", "INTEGER 2", "P: 150 is outside 0..100 for ROW-TEST-MIB::rtCount",
+          "R: OID " + locked + " is given twice (item 1 and item 3); the second value is sent",
+          "P: ROW-TEST-MIB::rtLocked is read-only"}},
+        {"access unchecked", {{locked, "on"}}, {.value = unchecked_access}, true, {"INTEGER 1"}},
+        {"warnings",
+         {{other, "x"}},
+         {.value = checked},
+         true,
+         {"OCTET STRING 78", "W: no MIB type for .1.3.6.1.4.1.99999.1; sending the value as str"}},
+        {"strict keeps the problems as notes",
+         {{locked, "on"}},
+         {.value = checked, .strict = true},
+         true,
+         {"INTEGER 1", "P: ROW-TEST-MIB::rtLocked is read-only"}},
+        {"strict refuses what the catalog cannot check",
+         {{count, "1"}, {other, "x"}},
+         {.value = checked, .strict = true},
+         true,
+         {"error: item 2: no MIB definition for .1.3.6.1.4.1.99999.1, so the value cannot be checked; nothing sent "
+          "(--strict)"}},
+        {"strict without a catalog, where it needs one",
+         {{other, "x"}},
+         {.value = checked, .strict = true, .strict_needs_catalog = true},
+         false,
+         {"error: no MIB catalog was loaded, so the value cannot be checked; nothing sent (--strict)"}},
+        {"strict without a catalog, refused before",
+         {{other, "x"}},
+         {.value = checked, .strict = true},
+         false,
+         {"OCTET STRING 78"}},
+        {"a key error comes first",
+         {{"1.3.x", "1"}},
+         {.value = checked, .strict = true, .strict_needs_catalog = true},
+         false,
+         {"error: item 1: not an OID"}},
+        {"Counter64 by keyword under SNMPv1",
+         {{count, "1"}, {other, "5", ValueType::Cnt64}},
+         {.value = checked, .snmp_v1 = true},
+         false,
+         {"error: item 2: Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent"}},
+        {"Counter64 by the catalog under SNMPv1",
+         {{big, "5"}},
+         {.value = checked, .snmp_v1 = true},
+         true,
+         {"error: item 1: Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent"}},
+        {"Counter64 under SNMPv2c", {{big, "5"}}, {.value = checked}, true, {"Counter64 5"}},
+        {"a typing error, with the origin in front",
+         {{locked, "on"}, {count, "ten"}},
+         {.value = checked},
+         true,
+         {"error: item 2: value 'ten' is not a number for ROW-TEST-MIB::rtCount"}},
+    };
+    const char* kinds[] = {"R: ", "W: ", "P: "};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto typed = dedu::type_variables(c.given, NumberedKeying{}, c.rules, c.with_catalog ? &catalog_ : nullptr);
+        std::vector<std::string> got;
+        if (!typed) {
+            got.push_back("error: " + typed.error());
+        } else {
+            for (const auto& v : typed->list) got.push_back(show(v.value));
+            for (const auto& n : typed->notes) got.push_back(kinds[static_cast<int>(n.kind)] + n.text);
+        }
+        EXPECT_EQ(got, c.result);
+    }
+}
+
+TEST(StrictCheck, JoinsTheProblems) {
+    EXPECT_TRUE(dedu::strict_check({}));
+    const std::vector<std::string> two{"a is read-only", "b is outside 1..2"};
+    EXPECT_EQ(dedu::strict_check(two).error(), "a is read-only; b is outside 1..2; nothing sent (--strict)");
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const
                                                                  dedu::MibCatalog* catalog);
 
 // The entry OID, the column, the index.
-snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index,
-                     std::uint32_t column);
+snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index, std::uint32_t column);
 
 std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::span<const std::uint32_t> entry,
                                           std::span<const std::uint32_t> index);
@@ -69,6 +68,11 @@ std::string no_row_status_message(const dedu::TableRef& table);
 
 // The SETs to send, or a usage error.
 std::expected<RowPlan, std::string> plan_row(const Cli& cli, dedu::MibCatalog* catalog, const RowTarget& target);
+
+// Host, OID, -wait and -keep, the table OID, the session options, the
+// table and its RowStatus column, the index and the RowStatus OID, then the
+// plan, in this order: the SETs to send, or the usage error's message.
+std::expected<RowPlan, std::string> check_command_line(const Cli& cli, dedu::MibCatalog* catalog);
 
 // What -d prints, without the final line feed; `host` as the user wrote it.
 std::string dry_run_text(const RowPlan& plan, std::string_view host, dedu::MibCatalog* catalog);

@@ -1,4 +1,4 @@
-#include "oidtrek-cmd/checks.hpp"
+#include "oidtrek-cmd/plan.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -23,7 +23,7 @@ bool stop_before_start(const snmp::Oid& start, const snmp::Oid& stop) {
 }
 
 std::expected<WalkRange, std::string> check_command_line(const Cli& cli, dedu::MibCatalog* catalog) {
-    if (sys::trim_white_space(cli.host).empty()) return std::unexpected(std::string("host is required"));
+    if (auto host = dedu::require_host(cli.host); !host) return std::unexpected(std::move(host.error()));
 
     const bool mib_given = cli.mib.has_value();
     WalkRange range;
@@ -41,7 +41,8 @@ std::expected<WalkRange, std::string> check_command_line(const Cli& cli, dedu::M
             return std::unexpected(std::string("stop OID is before the start OID"));
         range.stop = std::move(*stop);
     }
-    if (auto problem = dedu::check_session_options(dedu::session_options(cli))) return std::unexpected(*problem);
+    if (auto session = dedu::check_session_options(dedu::session_options(cli)); !session)
+        return std::unexpected(std::move(session.error()));
     return range;
 }
 

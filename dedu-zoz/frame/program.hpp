@@ -1,0 +1,79 @@
+// What the frame knows of a program, and what it gives from that: the
+// parsers of its command line and the start of its main.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "argparse/argparse.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+
+namespace dedu {
+
+// Parses the arguments against the command and reads the matches into a
+// Cli with `read` (a callable taking const argparse::Matches& and giving
+// std::expected<Cli, argparse::Output>). The parser's help, version or
+// error comes back as the Output, unwritten (for tests).
+template <class Cli, class Read>
+std::variant<Cli, argparse::Output> parse_command_quietly(const argparse::Command& command,
+                                                          std::span<const std::string> args,
+                                                          const argparse::Console& console, Read read) {
+    auto m = argparse::parse(command, args, console);
+    if (!m) return std::move(m.error());
+    std::expected<Cli, argparse::Output> cli = read(*m);
+    if (!cli) return std::move(cli.error());
+    return std::move(*cli);
+}
+
+// The same with the system's console; the parser's output is written and
+// its status (0 after help or version, 2 otherwise) comes back instead.
+template <class Cli, class Read>
+std::variant<Cli, int> parse_command(const argparse::Command& command, std::span<const std::string> args, Read read) {
+    auto r = parse_command_quietly<Cli>(command, args, argparse::Console::from_system(), std::move(read));
+    if (auto* out = std::get_if<argparse::Output>(&r)) return argparse::write(*out);
+    return std::get<Cli>(std::move(r));
+}
+
+// A program as the frame sees it.
+template <class Cli>
+struct ProgramDescription {
+    std::string_view name;
+    argparse::Command (*command)();
+    std::expected<Cli, argparse::Output> (*read)(const argparse::Matches&);
+    std::span<const ColonAlias> colon_table;
+    // A step over the arguments before the colon rewrite; none: they pass as they are.
+    std::vector<std::string> (*before_parsing)(std::vector<std::string>) = nullptr;
+};
+
+// parse_cli(args): a Cli, or the exit status after the parser's own output
+// was written.
+template <class Cli>
+struct CliParser {
+    const ProgramDescription<Cli>* program;
+    std::variant<Cli, int> operator()(std::span<const std::string> args) const {
+        return parse_command<Cli>(program->command(), args, program->read);
+    }
+};
+
+// parse_cli_quietly(args, console): the same without writing, for tests.
+template <class Cli>
+struct QuietCliParser {
+    const ProgramDescription<Cli>* program;
+    std::variant<Cli, argparse::Output> operator()(std::span<const std::string> args,
+                                                   const argparse::Console& console) const {
+        return parse_command_quietly<Cli>(program->command(), args, console, program->read);
+    }
+};
+
+// "host is required" for a host that is empty or white space.
+std::expected<void, std::string> require_host(std::string_view host);
+// "OID is required" for an OID argument that is empty or white space.
+std::expected<void, std::string> require_oid(std::string_view oid);
+
+}  // namespace dedu
