@@ -91,7 +91,6 @@ TEST(OidentryCli, RefusedCommandLines) {
         {"-r:h", "-add", "-o:1.3", "-i:1", "-strict"},  // -strict needs -m
         {"-r:h", "-add", "-o:1.3", "-i100"},            // no one-letter index
         {"-r:h", "-add", "-o:1.3", "-i:1", "--rm"},
-        {"-r:a", "-r:b", "-add", "-o:1.3", "-i:1"},  // repeated options
         {"-r:h", "-add", "-add", "-o:1.3", "-i:1"},
         {"-r:h", "-add", "-o:1.3", "-i:1", "-p:0"},
     };

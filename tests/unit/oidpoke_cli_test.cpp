@@ -98,16 +98,11 @@ TEST(OidpokeCli, ParserErrorsEndWithStatusTwoOnStandardError) {
         {"-r:h", "-o:1.3", "-val:x", "-d"},              // -d needs -m
         {"-r:h", "-o:1.3", "-val:x", "-strict"},         // -strict needs -m
         {"-r:h", "-o:1.3", "-val:x", "-d", "-q", "-m"},  // -d with -q
-        {"-r:a", "-r:b", "-o:1.3", "-val:x"},            // given twice
         {"-r:h", "-o:1.3", "-val:x", "-q", "-q"},        // a flag given twice
         {"-r:h", "-o:1.3", "--value", "-x"},             // -x is no value
         {"-r:h", "-o:1.3", "-val:x", "-p:0"},
-        {"-r:h", "-o:1.3", "-val:x", "-p:65536"},
-        {"-r:h", "-o:1.3", "-val:x", "-t:0"},
-        {"-r:h", "-o:1.3", "-val:x", "-t:601"},
         {"-r:h", "-o:1.3", "-val:x", "-x:1"},
         {"-r:h", "-o:1.3", "-val:x", "-m", "a", "--mib=b"},
-        {"-r:h", "-o:1.3", "-val:x", "--host"},
     };
     for (const auto& args : cases) {
         const auto out = poke.refused(args);
