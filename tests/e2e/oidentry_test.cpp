@@ -75,8 +75,8 @@ protected:
     }
 
     std::unique_ptr<e2e::SnmpAgent> agent_;
-    e2e::TempDir netsnmp_;
-    e2e::TempDir catalog_;
+    testdata::TempFolder netsnmp_;
+    testdata::TempFolder catalog_;
 };
 
 void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {

@@ -56,7 +56,7 @@ std::string python_csv(const std::string& text) {
 class OidgridAgent : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        catalog_dir_ = new e2e::TempDir();
+        catalog_dir_ = new testdata::TempFolder();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
@@ -64,10 +64,10 @@ protected:
         catalog_dir_ = nullptr;
     }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
-    static e2e::TempDir* catalog_dir_;
+    static testdata::TempFolder* catalog_dir_;
 };
 
-e2e::TempDir* OidgridAgent::catalog_dir_ = nullptr;
+testdata::TempFolder* OidgridAgent::catalog_dir_ = nullptr;
 
 TEST_F(OidgridAgent, ControlCharactersAreEscapedInTheGridOnly) {
     ScriptedAgent::Script s;

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(big_started.has_value()) << big_started.error();
         big_agent_ = std::move(*big_started).release();
 
-        catalog_dir_ = new e2e::TempDir();
+        catalog_dir_ = new testdata::TempFolder();
         std::vector<testdata::ExtraModule> modules;
         const std::filesystem::path extra = std::filesystem::path(SUITE_SOURCE_DIR) / "testdata" / "oidgrid";
         for (const char* name : {"NET-SNMP-EXTEND-MIB"})
@@ -77,12 +77,12 @@ protected:
 
     static e2e::SnmpAgent* agent_;
     static e2e::SnmpAgent* big_agent_;
-    static e2e::TempDir* catalog_dir_;
+    static testdata::TempFolder* catalog_dir_;
 };
 
 e2e::SnmpAgent* Oidgrid::agent_ = nullptr;
 e2e::SnmpAgent* Oidgrid::big_agent_ = nullptr;
-e2e::TempDir* Oidgrid::catalog_dir_ = nullptr;
+testdata::TempFolder* Oidgrid::catalog_dir_ = nullptr;
 
 void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
     EXPECT_FALSE(r.timed_out);

@@ -123,7 +123,7 @@ TEST_F(Oidnotify, V2cTrapWithoutVariables) {
 }
 
 TEST_F(Oidnotify, V2cVariablesFromListsVarbindsAndAFileAlike) {
-    e2e::TempDir dir;
+    testdata::TempFolder dir;
     const auto file = (dir.path() / "vars.txt").string();
     e2e::write_text(file, "# the three variables\n.1.3.6.1.2.1.1.5.0=router\n  1.3.6.1.2.1.2.2.1.1.1:int=1\n"
                           ".1.3.6.1.2.1.1.8.0:ticks=1d 10:17:36.78\n");
@@ -274,7 +274,7 @@ protected:
         testdata::make_fixture_catalog(catalog_.path());
     }
     std::string mib() const { return "-m:" + catalog_.path().string(); }
-    e2e::TempDir catalog_;
+    testdata::TempFolder catalog_;
 };
 
 TEST_F(OidnotifyCatalog, LinkDownWithItsObjects) {

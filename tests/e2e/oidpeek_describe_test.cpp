@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(started.has_value()) << started.error();
         agent_ = std::move(*started).release();
 
-        catalog_ = new e2e::TempDir();
+        catalog_ = new testdata::TempFolder();
         const auto dir = catalog_->path();
         testdata::make_fixture_catalog(dir);
         std::string json = e2e::read_text(dir / "SNMPv2-MIB.json");
@@ -52,11 +52,11 @@ protected:
                                  "-o:" + name, "-m:" + catalog_->path().string(), "-d"});
     }
     static e2e::SnmpAgent* agent_;
-    static e2e::TempDir* catalog_;
+    static testdata::TempFolder* catalog_;
 };
 
 e2e::SnmpAgent* OidpeekDescribe::agent_ = nullptr;
-e2e::TempDir* OidpeekDescribe::catalog_ = nullptr;
+testdata::TempFolder* OidpeekDescribe::catalog_ = nullptr;
 
 TEST_F(OidpeekDescribe, ScalarWithCheckLineAndWrappedDescription) {
     auto r = describe("SNMPv2-MIB::sysServices.0");

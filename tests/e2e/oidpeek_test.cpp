@@ -29,7 +29,7 @@ protected:
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
         agent_ = std::move(*started).release();
-        catalog_dir_ = new e2e::TempDir();
+        catalog_dir_ = new testdata::TempFolder();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
@@ -47,11 +47,11 @@ protected:
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
     static e2e::SnmpAgent* agent_;
-    static e2e::TempDir* catalog_dir_;
+    static testdata::TempFolder* catalog_dir_;
 };
 
 e2e::SnmpAgent* Oidpeek::agent_ = nullptr;
-e2e::TempDir* Oidpeek::catalog_dir_ = nullptr;
+testdata::TempFolder* Oidpeek::catalog_dir_ = nullptr;
 
 void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
     EXPECT_FALSE(r.timed_out);
@@ -163,7 +163,7 @@ TEST_F(Oidpeek, MissingCatalogFolderWarnsFirst) {
 }
 
 TEST_F(Oidpeek, UnusableModuleIsReportedOnceInsideTheError) {
-    e2e::TempDir dir;
+    testdata::TempFolder dir;
     testdata::make_fixture_catalog(dir.path());
     e2e::write_text(dir.path() / "IF-MIB.json", "{bad");
     auto r = peek({"-r:127.0.0.1", port(), "-o:IF-MIB::ifDescr.1", "-m:" + dir.path().string()});

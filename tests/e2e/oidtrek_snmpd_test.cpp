@@ -34,7 +34,7 @@ const std::vector<std::string> stable_view = {
 class OidtrekSnmpd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new e2e::TempDir();
+        dir_ = new testdata::TempFolder();
         // Output that needs quoting in CSV: a comma, a double quote, a line feed.
         e2e::write_text(dir_->path() / "csv.sh", "#!/bin/sh\nprintf 'a,b\\n\"q\"\\n'\n");
         std::filesystem::permissions(dir_->path() / "csv.sh", std::filesystem::perms::owner_all);
@@ -49,7 +49,7 @@ protected:
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
         agent_ = std::move(*started).release();
-        catalog_dir_ = new e2e::TempDir();
+        catalog_dir_ = new testdata::TempFolder();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
@@ -78,13 +78,13 @@ protected:
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
     static e2e::SnmpAgent* agent_;
-    static e2e::TempDir* catalog_dir_;
-    static e2e::TempDir* dir_;
+    static testdata::TempFolder* catalog_dir_;
+    static testdata::TempFolder* dir_;
 };
 
 e2e::SnmpAgent* OidtrekSnmpd::agent_ = nullptr;
-e2e::TempDir* OidtrekSnmpd::catalog_dir_ = nullptr;
-e2e::TempDir* OidtrekSnmpd::dir_ = nullptr;
+testdata::TempFolder* OidtrekSnmpd::catalog_dir_ = nullptr;
+testdata::TempFolder* OidtrekSnmpd::dir_ = nullptr;
 
 void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
     EXPECT_FALSE(r.timed_out);

@@ -579,7 +579,7 @@ protected:
 
     // The OIDs snmpwalk -On prints, in order.
     static Lines snmpwalk(const std::string& version, const std::string& start) {
-        e2e::TempDir home;
+        testdata::TempFolder home;
         e2e::RunOptions run;
         run.env = e2e::netsnmp_environment(home.path());
         auto r = e2e::run_program(

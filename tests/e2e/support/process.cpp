@@ -58,16 +58,6 @@ int decode_status(int status) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "dedu-e2e-XXXXXX").string();
-    if (char* made = mkdtemp(tmpl.data())) path_ = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 std::string peer_timeout_option() { return "-t:" + std::to_string(peer_timeout.count()); }
 
 std::vector<std::string> with_peer_timeout(std::vector<std::string> args) {
