@@ -33,12 +33,7 @@ ProgramResult notify(std::vector<std::string> args, const e2e::Environment& env 
                             options);
 }
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 // The log lines of one kind ("V1 " or "V2 "), in order.
 std::vector<std::string> lines_of(const std::string& log, const std::string& kind) {

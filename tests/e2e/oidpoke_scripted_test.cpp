@@ -36,27 +36,20 @@ ProgramResult poke_at(std::uint16_t port, std::vector<std::string> args, const s
                             {.stdin_text = stdin_text});
 }
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 class OidpokeScripted : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        catalog_ = new testdata::TempFolder();
+        catalog_ = std::make_unique<testdata::TempFolder>();
         testdata::make_poke_catalog(catalog_->path());
     }
     static void TearDownTestSuite() {
-        delete catalog_;
-        catalog_ = nullptr;
+        catalog_.reset();
     }
     static std::string mib() { return "-m:" + catalog_->path().string(); }
-    static testdata::TempFolder* catalog_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_;
 };
-testdata::TempFolder* OidpokeScripted::catalog_ = nullptr;
 
 TEST_F(OidpokeScripted, TooBig) {
     ScriptedAgent::Script s;

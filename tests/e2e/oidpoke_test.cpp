@@ -58,12 +58,7 @@ protected:
     testdata::TempFolder netsnmp_;
 };
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 std::string string_line(const std::string& oid, const std::string& text) {
     return fmt::format("{} = STRING: \"{}\"\n", oid, text);

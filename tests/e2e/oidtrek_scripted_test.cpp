@@ -54,12 +54,11 @@ std::string rows(std::initializer_list<std::size_t> which) {
 class OidtrekScripted : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        catalog_dir_ = new testdata::TempFolder();
+        catalog_dir_ = std::make_unique<testdata::TempFolder>();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
-        delete catalog_dir_;
-        catalog_dir_ = nullptr;
+        catalog_dir_.reset();
     }
 
     void start(const ScriptedAgent::Script& s) {
@@ -76,17 +75,10 @@ protected:
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
     std::unique_ptr<ScriptedAgent> agent_;
-    static testdata::TempFolder* catalog_dir_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_dir_;
 };
 
-testdata::TempFolder* OidtrekScripted::catalog_dir_ = nullptr;
-
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 TEST_F(OidtrekScripted, GenErrPlaceIsSkippedWithAWarningAndFailsTheRun) {
     start(system_script().gen_err_on(sys(5)));

@@ -79,6 +79,9 @@ struct ProgramResult {
     std::string err;
 };
 
+// A run that ended by itself with this status and exactly these two streams.
+void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err);
+
 struct RunOptions {
     std::string stdin_text;
     Environment env;  // added to (or replacing in) the test's own environment
