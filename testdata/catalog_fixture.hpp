@@ -2,10 +2,8 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +12,7 @@
 #include "dedu-zoz/catalog/mib_info.hpp"
 #include "dedu-zoz/text/parse.hpp"
 #include "testdata/mib_index_writer.hpp"
+#include "testdata/temp_folder.hpp"
 
 namespace testdata {
 
@@ -62,31 +61,6 @@ inline std::filesystem::path make_fixture_catalog(const std::filesystem::path& f
     write_file(folder / "mib-index-20260101-0000.bin", build_mib_index(index_entries_of(source)));
     return folder;
 }
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    explicit TempFolder(std::string_view prefix = "dedu-test") {
-        static std::atomic<unsigned> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                (std::string(prefix) + "-" + std::to_string(std::random_device{}()) + "-" +
-                 std::to_string(counter.fetch_add(1)));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct ExtraModule {
     std::string name;

@@ -27,11 +27,10 @@ protected:
         s.add(base + ".1.0", e2e::octets("seven77")).add(base + ".2.0", e2e::integer(28));
         auto started = e2e::ScriptedAgent::start(s);
         ASSERT_TRUE(started.has_value()) << started.error();
-        agent_ = std::move(*started).release();
+        agent_ = std::move(*started);
     }
     static void TearDownTestSuite() {
-        delete agent_;
-        agent_ = nullptr;
+        agent_.reset();
     }
 
     struct Run {
@@ -56,11 +55,9 @@ protected:
         return e2e::run_in_script(script, e2e::built_program(run.program).string(), e2e::with_peer_timeout(run.args));
     }
 
-    static e2e::ScriptedAgent* agent_;
+    static inline std::unique_ptr<e2e::ScriptedAgent> agent_;
     e2e::SilentUdpPort receiver_;
 };
-
-e2e::ScriptedAgent* ClosedStreams::agent_ = nullptr;
 
 TEST_F(ClosedStreams, OutputToAClosedStreamIsAFailedWrite) {
     std::size_t notifications = 0;

@@ -30,7 +30,7 @@ protected:
         return e2e::run_program(e2e::built_program(program).string(), e2e::with_peer_timeout(std::move(args)));
     }
 
-    e2e::TempDir catalog_;
+    testdata::TempFolder catalog_;
     std::unique_ptr<ScriptedAgent> agent_;
 };
 

@@ -55,7 +55,7 @@ TEST(Mkindex, UsageAndRefusalsWriteNothing) {
         {{"mib-index-20260101-0000.bin", "1.3.x=IF-MIB"}, 2, "", "mkindex: bad OID in '1.3.x=IF-MIB'\n" + usage},
     };
     for (const auto& c : cases) {
-        e2e::TempDir dir;
+        testdata::TempFolder dir;
         auto r = mkindex(dir.path(), c.args);
         const std::string label = c.args.empty() ? "(no arguments)" : c.args.front();
         EXPECT_EQ(r.exit_status, c.status) << label;
@@ -86,7 +86,7 @@ TEST(Mkindex, WritesAnIndexAndWarnsOfNamesTheProgramsPassOver) {
         {"sub/mib-index-20260101-0000.bin", true},
     };
     for (const auto& c : cases) {
-        e2e::TempDir dir;
+        testdata::TempFolder dir;
         fs::create_directories(dir.path() / "sub");
         auto r = mkindex(dir.path(), {c.name, fixture, "1.3.6.1.4.1.32473=EXTRA-MIB"});
         EXPECT_EQ(r.exit_status, 0) << c.name << ": " << r.err;
@@ -107,7 +107,7 @@ TEST(Mkindex, WritesAnIndexAndWarnsOfNamesTheProgramsPassOver) {
 }
 
 TEST(Mkindex, AnOutputThatCannotBeWrittenFails) {
-    e2e::TempDir dir;
+    testdata::TempFolder dir;
     auto r = mkindex(dir.path(), {"no-such-folder/mib-index-20260101-0000.bin"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");

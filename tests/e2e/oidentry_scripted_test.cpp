@@ -39,12 +39,7 @@ ProgramResult entry_at(std::uint16_t port, std::vector<std::string> args, const 
     return e2e::run_program(e2e::built_program("oidentry-cmd/oidentry").string(), e2e::with_peer_timeout(all));
 }
 
-void expect_run(const ProgramResult& r, int status_code, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status_code) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 const std::vector<std::string> values{"-vb:2=lab", "-vb:3:int=2"};
 

@@ -75,16 +75,11 @@ protected:
     }
 
     std::unique_ptr<e2e::SnmpAgent> agent_;
-    e2e::TempDir netsnmp_;
-    e2e::TempDir catalog_;
+    testdata::TempFolder netsnmp_;
+    testdata::TempFolder catalog_;
 };
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 std::string absent(const std::string& oid) { return oid + " = No Such Instance currently exists at this OID\n"; }
 std::string integer(const std::string& oid, int value) { return fmt::format("{} = INTEGER: {}\n", oid, value); }

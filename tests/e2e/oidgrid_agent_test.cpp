@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,7 @@ ProgramResult grid(const ScriptedAgent& agent, std::vector<std::string> args) {
                             e2e::with_peer_timeout(std::move(args)));
 }
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 std::string python_csv(const std::string& text) {
     e2e::RunOptions options;
@@ -56,18 +52,15 @@ std::string python_csv(const std::string& text) {
 class OidgridAgent : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        catalog_dir_ = new e2e::TempDir();
+        catalog_dir_ = std::make_unique<testdata::TempFolder>();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
-        delete catalog_dir_;
-        catalog_dir_ = nullptr;
+        catalog_dir_.reset();
     }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
-    static e2e::TempDir* catalog_dir_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_dir_;
 };
-
-e2e::TempDir* OidgridAgent::catalog_dir_ = nullptr;
 
 TEST_F(OidgridAgent, ControlCharactersAreEscapedInTheGridOnly) {
     ScriptedAgent::Script s;

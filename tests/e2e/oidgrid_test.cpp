@@ -41,7 +41,7 @@ protected:
                                                                 });
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
-        agent_ = std::move(*started).release();
+        agent_ = std::move(*started);
 
         // The big table lives on an agent of its own, so that it slows no other test.
         e2e::AgentOptions big;
@@ -50,9 +50,9 @@ protected:
                             "extend big1 /usr/bin/seq 1 " + std::to_string(big_lines)};
         auto big_started = e2e::SnmpAgent::start(big);
         ASSERT_TRUE(big_started.has_value()) << big_started.error();
-        big_agent_ = std::move(*big_started).release();
+        big_agent_ = std::move(*big_started);
 
-        catalog_dir_ = new e2e::TempDir();
+        catalog_dir_ = std::make_unique<testdata::TempFolder>();
         std::vector<testdata::ExtraModule> modules;
         const std::filesystem::path extra = std::filesystem::path(SUITE_SOURCE_DIR) / "testdata" / "oidgrid";
         for (const char* name : {"NET-SNMP-EXTEND-MIB"})
@@ -60,12 +60,9 @@ protected:
         testdata::make_test_catalog(catalog_dir_->path(), modules, {});
     }
     static void TearDownTestSuite() {
-        delete agent_;
-        agent_ = nullptr;
-        delete big_agent_;
-        big_agent_ = nullptr;
-        delete catalog_dir_;
-        catalog_dir_ = nullptr;
+        agent_.reset();
+        big_agent_.reset();
+        catalog_dir_.reset();
     }
 
     static std::string program() { return e2e::built_program("oidgrid-cmd/oidgrid").string(); }
@@ -75,21 +72,12 @@ protected:
     }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
-    static e2e::SnmpAgent* agent_;
-    static e2e::SnmpAgent* big_agent_;
-    static e2e::TempDir* catalog_dir_;
+    static inline std::unique_ptr<e2e::SnmpAgent> agent_;
+    static inline std::unique_ptr<e2e::SnmpAgent> big_agent_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_dir_;
 };
 
-e2e::SnmpAgent* Oidgrid::agent_ = nullptr;
-e2e::SnmpAgent* Oidgrid::big_agent_ = nullptr;
-e2e::TempDir* Oidgrid::catalog_dir_ = nullptr;
-
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -33,12 +33,7 @@ ProgramResult notify(std::vector<std::string> args, const e2e::Environment& env 
                             options);
 }
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 // The log lines of one kind ("V1 " or "V2 "), in order.
 std::vector<std::string> lines_of(const std::string& log, const std::string& kind) {
@@ -123,7 +118,7 @@ TEST_F(Oidnotify, V2cTrapWithoutVariables) {
 }
 
 TEST_F(Oidnotify, V2cVariablesFromListsVarbindsAndAFileAlike) {
-    e2e::TempDir dir;
+    testdata::TempFolder dir;
     const auto file = (dir.path() / "vars.txt").string();
     e2e::write_text(file, "# the three variables\n.1.3.6.1.2.1.1.5.0=router\n  1.3.6.1.2.1.2.2.1.1.1:int=1\n"
                           ".1.3.6.1.2.1.1.8.0:ticks=1d 10:17:36.78\n");
@@ -274,7 +269,7 @@ protected:
         testdata::make_fixture_catalog(catalog_.path());
     }
     std::string mib() const { return "-m:" + catalog_.path().string(); }
-    e2e::TempDir catalog_;
+    testdata::TempFolder catalog_;
 };
 
 TEST_F(OidnotifyCatalog, LinkDownWithItsObjects) {

@@ -77,7 +77,7 @@ private:
         return out;
     }
 
-    e2e::TempDir dir_;
+    testdata::TempFolder dir_;
     std::uint16_t port_ = 0;
     std::unique_ptr<e2e::Process> process_;
 };

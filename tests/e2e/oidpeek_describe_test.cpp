@@ -2,6 +2,7 @@
 // DEFVAL of every kind and a range that the agent's value does not fit.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,9 @@ protected:
         options.extra_config = {"rocommunity wexlon 127.0.0.1"};
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
-        agent_ = std::move(*started).release();
+        agent_ = std::move(*started);
 
-        catalog_ = new e2e::TempDir();
+        catalog_ = std::make_unique<testdata::TempFolder>();
         const auto dir = catalog_->path();
         testdata::make_fixture_catalog(dir);
         std::string json = e2e::read_text(dir / "SNMPv2-MIB.json");
@@ -43,20 +44,17 @@ protected:
         e2e::write_text(dir / "SNMPv2-MIB.json", json);
     }
     static void TearDownTestSuite() {
-        delete agent_;
-        delete catalog_;
+        agent_.reset();
+        catalog_.reset();
     }
     static e2e::ProgramResult describe(const std::string& name) {
         return e2e::run_program(e2e::built_program("oidpeek-cmd/oidpeek").string(),
                                 {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), e2e::peer_timeout_option(),
                                  "-o:" + name, "-m:" + catalog_->path().string(), "-d"});
     }
-    static e2e::SnmpAgent* agent_;
-    static e2e::TempDir* catalog_;
+    static inline std::unique_ptr<e2e::SnmpAgent> agent_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_;
 };
-
-e2e::SnmpAgent* OidpeekDescribe::agent_ = nullptr;
-e2e::TempDir* OidpeekDescribe::catalog_ = nullptr;
 
 TEST_F(OidpeekDescribe, ScalarWithCheckLineAndWrappedDescription) {
     auto r = describe("SNMPv2-MIB::sysServices.0");

@@ -18,11 +18,10 @@ protected:
     static void SetUpTestSuite() {
         auto started = e2e::SnmpAgent::start({.extra_config = {"rocommunity wexlon 127.0.0.1"}});
         ASSERT_TRUE(started.has_value()) << started.error();
-        agent_ = std::move(*started).release();
+        agent_ = std::move(*started);
     }
     static void TearDownTestSuite() {
-        delete agent_;
-        agent_ = nullptr;
+        agent_.reset();
     }
 
     static std::vector<std::string> get_args() {
@@ -34,10 +33,8 @@ protected:
         return e2e::run_in_script(script, e2e::built_program("oidpeek-cmd/oidpeek").string(), std::move(args));
     }
 
-    static e2e::SnmpAgent* agent_;
+    static inline std::unique_ptr<e2e::SnmpAgent> agent_;
 };
-
-e2e::SnmpAgent* OidpeekOutput::agent_ = nullptr;
 
 TEST_F(OidpeekOutput, AFullDeviceIsAFailedWrite) {
     auto r = peek_in(e2e::full_output, get_args());

@@ -28,15 +28,13 @@ protected:
         };
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
-        agent_ = std::move(*started).release();
-        catalog_dir_ = new e2e::TempDir();
+        agent_ = std::move(*started);
+        catalog_dir_ = std::make_unique<testdata::TempFolder>();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
-        delete agent_;
-        agent_ = nullptr;
-        delete catalog_dir_;
-        catalog_dir_ = nullptr;
+        agent_.reset();
+        catalog_dir_.reset();
     }
 
     static ProgramResult peek(std::vector<std::string> args) {
@@ -46,19 +44,11 @@ protected:
     static std::string port() { return "-p:" + std::to_string(agent_->port()); }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
-    static e2e::SnmpAgent* agent_;
-    static e2e::TempDir* catalog_dir_;
+    static inline std::unique_ptr<e2e::SnmpAgent> agent_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_dir_;
 };
 
-e2e::SnmpAgent* Oidpeek::agent_ = nullptr;
-e2e::TempDir* Oidpeek::catalog_dir_ = nullptr;
-
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 TEST_F(Oidpeek, ValueByNumberOverEachVersion) {
     const std::string line = ".1.3.6.1.2.1.1.5.0 = STRING: \"e2e-agent\"\n";
@@ -163,7 +153,7 @@ TEST_F(Oidpeek, MissingCatalogFolderWarnsFirst) {
 }
 
 TEST_F(Oidpeek, UnusableModuleIsReportedOnceInsideTheError) {
-    e2e::TempDir dir;
+    testdata::TempFolder dir;
     testdata::make_fixture_catalog(dir.path());
     e2e::write_text(dir.path() / "IF-MIB.json", "{bad");
     auto r = peek({"-r:127.0.0.1", port(), "-o:IF-MIB::ifDescr.1", "-m:" + dir.path().string()});

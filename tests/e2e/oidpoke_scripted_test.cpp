@@ -36,27 +36,20 @@ ProgramResult poke_at(std::uint16_t port, std::vector<std::string> args, const s
                             {.stdin_text = stdin_text});
 }
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 class OidpokeScripted : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        catalog_ = new e2e::TempDir();
+        catalog_ = std::make_unique<testdata::TempFolder>();
         testdata::make_poke_catalog(catalog_->path());
     }
     static void TearDownTestSuite() {
-        delete catalog_;
-        catalog_ = nullptr;
+        catalog_.reset();
     }
     static std::string mib() { return "-m:" + catalog_->path().string(); }
-    static e2e::TempDir* catalog_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_;
 };
-e2e::TempDir* OidpokeScripted::catalog_ = nullptr;
 
 TEST_F(OidpokeScripted, TooBig) {
     ScriptedAgent::Script s;
@@ -201,7 +194,7 @@ TEST_F(OidpokeScripted, ChecksWarnAndStrictSendsNothing) {
     expect_run(poke_at(agent->port(), {mib(), "-strict", "-vb:.1.3.6.1.4.1.32473.9.1.0=x"}), 2, "",
                "oidpoke: no MIB definition for .1.3.6.1.4.1.32473.9.1.0, so the value cannot be checked; nothing "
                "sent (--strict)\n");
-    e2e::TempDir empty;
+    testdata::TempFolder empty;
     expect_run(poke_at(agent->port(), {"-m:" + empty.path().string(), "-strict", "-vb:" + contact + "=x"}), 2, "",
                fmt::format("oidpoke: warning: no mib-index-*.bin or mib-index-*.bin.gz in {}\n"
                            "oidpoke: no MIB catalog was loaded, so the value cannot be checked; nothing sent "
@@ -226,7 +219,7 @@ TEST_F(OidpokeScripted, DryRunSendsNothing) {
     EXPECT_NE(r.out.find("\n\nSNMPv2-MIB::sysContact"), std::string::npos) << r.out;
     EXPECT_TRUE(r.out.ends_with("\n") && !r.out.ends_with("\n\n")) << r.out;
 
-    e2e::TempDir empty;
+    testdata::TempFolder empty;
     auto without = poke_at(agent->port(), {"-m:" + empty.path().string(), "-d", "-o:" + contact, "-val:x"});
     EXPECT_EQ(without.exit_status, 0) << without.err;
     EXPECT_EQ(without.out, "No MIB catalog was loaded. Nothing was sent (-d).\n");

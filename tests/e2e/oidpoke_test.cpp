@@ -55,15 +55,10 @@ protected:
     }
 
     std::unique_ptr<e2e::SnmpAgent> agent_;
-    e2e::TempDir netsnmp_;
+    testdata::TempFolder netsnmp_;
 };
 
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 std::string string_line(const std::string& oid, const std::string& text) {
     return fmt::format("{} = STRING: \"{}\"\n", oid, text);
@@ -103,7 +98,7 @@ TEST_F(Oidpoke, TwoVariablesAtomically) {
                "oidpoke: SNMP SET failed: notWritable for .1.3.6.1.2.1.1.1.0\n");
     EXPECT_EQ(snmpget({sys_contact}), string_line(sys_contact, "Admin"));
 
-    e2e::TempDir catalog;
+    testdata::TempFolder catalog;
     testdata::make_fixture_catalog(catalog.path());
     expect_run(poke({"-v:2c", "-c:private", "-m:" + catalog.path().string(), "-vb:" + sys_contact + "=Changed",
                      "-vb:SNMPv2-MIB::sysDescr.0=x"}),
@@ -114,7 +109,7 @@ TEST_F(Oidpoke, TwoVariablesAtomically) {
 }
 
 TEST_F(Oidpoke, FileLinesFirstThenVb) {
-    e2e::TempDir dir;
+    testdata::TempFolder dir;
     const auto file = dir.path() / "vars.txt";
     e2e::write_text(file, "# the file's variables come first\n\n  " + sys_location + "=\"Rack \\\"7\\\"\"\r\n");
     expect_run(poke({"-v:2c", "-c:private", "-vb:" + sys_contact + "=From vb", "-vbf:" + file.string()}), 0,
@@ -150,7 +145,7 @@ TEST_F(Oidpoke, KeywordsCreateAndRemoveATargetRow) {
                   string_line(params, "pokeparams") + status + " = INTEGER: 1\n");
 
     // By name through the catalog: the RowStatus label.
-    e2e::TempDir catalog;
+    testdata::TempFolder catalog;
     testdata::make_fixture_catalog(catalog.path());
     expect_run(poke({"-v:2c", "-c:private", "-m:" + catalog.path().string(),
                      "-o:SNMP-TARGET-MIB::snmpTargetAddrRowStatus.\"poke\"", "-val:destroy"}),
@@ -184,7 +179,7 @@ TEST_F(Oidpoke, AVariableGivenTwice) {
 }
 
 TEST_F(Oidpoke, TheAnswerByNameWithTheCatalog) {
-    e2e::TempDir catalog;
+    testdata::TempFolder catalog;
     testdata::make_fixture_catalog(catalog.path());
     expect_run(poke({"-v:2c", "-c:private", "-m:" + catalog.path().string(), "-o:SNMPv2-MIB::sysContact.0",
                      "-val:Named"}),
@@ -196,7 +191,7 @@ TEST_F(Oidpoke, TheAnswerByNameWithTheCatalog) {
 }
 
 TEST_F(Oidpoke, WarningOrder) {
-    e2e::TempDir catalog;
+    testdata::TempFolder catalog;
     testdata::make_fixture_catalog(catalog.path());
     // A newer, damaged index file is passed over with a warning of its own.
     e2e::write_text(catalog.path() / "mib-index-20300101-0000.bin", "not an index");

@@ -54,12 +54,11 @@ std::string rows(std::initializer_list<std::size_t> which) {
 class OidtrekScripted : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        catalog_dir_ = new e2e::TempDir();
+        catalog_dir_ = std::make_unique<testdata::TempFolder>();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
-        delete catalog_dir_;
-        catalog_dir_ = nullptr;
+        catalog_dir_.reset();
     }
 
     void start(const ScriptedAgent::Script& s) {
@@ -76,17 +75,10 @@ protected:
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
     std::unique_ptr<ScriptedAgent> agent_;
-    static e2e::TempDir* catalog_dir_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_dir_;
 };
 
-e2e::TempDir* OidtrekScripted::catalog_dir_ = nullptr;
-
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 TEST_F(OidtrekScripted, GenErrPlaceIsSkippedWithAWarningAndFailsTheRun) {
     start(system_script().gen_err_on(sys(5)));
@@ -280,7 +272,7 @@ TEST_F(OidtrekScripted, GenErrPastTheEndInBothPrograms) {
 // A row whose IMPLIED last INDEX part is an empty string: both programs show
 // the part as "", and that name reads back to the row's OID.
 TEST_F(OidtrekScripted, EmptyImpliedLastIndexPartInBothPrograms) {
-    e2e::TempDir catalog;
+    testdata::TempFolder catalog;
     testdata::make_test_catalog(catalog.path(), {{"WALK-TEST-MIB", R"json({
   "fv": 1,
   "syntax": {"DisplayString": {"t": "OCTET STRING", "h": "255a", "z": ["0..255"]}},
@@ -412,7 +404,7 @@ TEST_F(OidtrekScripted, NamedRowsWithoutANameAndTheListOrder) {
 TEST_F(OidtrekScripted, ModuleFileThatCannotBeUsedWarnsJustBeforeItsRow) {
     // A catalog whose IF-MIB file is damaged: the warning comes when the
     // first IF-MIB row is printed, after the rows before it.
-    e2e::TempDir broken;
+    testdata::TempFolder broken;
     testdata::make_fixture_catalog(broken.path());
     e2e::write_text(broken.path() / "IF-MIB.json", "{ not json");
     ScriptedAgent::Script s;

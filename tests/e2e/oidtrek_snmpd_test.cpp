@@ -34,7 +34,7 @@ const std::vector<std::string> stable_view = {
 class OidtrekSnmpd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new e2e::TempDir();
+        dir_ = std::make_unique<testdata::TempFolder>();
         // Output that needs quoting in CSV: a comma, a double quote, a line feed.
         e2e::write_text(dir_->path() / "csv.sh", "#!/bin/sh\nprintf 'a,b\\n\"q\"\\n'\n");
         std::filesystem::permissions(dir_->path() / "csv.sh", std::filesystem::perms::owner_all);
@@ -48,17 +48,14 @@ protected:
         });
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
-        agent_ = std::move(*started).release();
-        catalog_dir_ = new e2e::TempDir();
+        agent_ = std::move(*started);
+        catalog_dir_ = std::make_unique<testdata::TempFolder>();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
     static void TearDownTestSuite() {
-        delete agent_;
-        agent_ = nullptr;
-        delete catalog_dir_;
-        catalog_dir_ = nullptr;
-        delete dir_;
-        dir_ = nullptr;
+        agent_.reset();
+        catalog_dir_.reset();
+        dir_.reset();
     }
 
     static std::string trek_path() { return e2e::built_program("oidtrek-cmd/oidtrek").string(); }
@@ -77,21 +74,12 @@ protected:
     static std::string port() { return "-p:" + std::to_string(agent_->port()); }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
 
-    static e2e::SnmpAgent* agent_;
-    static e2e::TempDir* catalog_dir_;
-    static e2e::TempDir* dir_;
+    static inline std::unique_ptr<e2e::SnmpAgent> agent_;
+    static inline std::unique_ptr<testdata::TempFolder> catalog_dir_;
+    static inline std::unique_ptr<testdata::TempFolder> dir_;
 };
 
-e2e::SnmpAgent* OidtrekSnmpd::agent_ = nullptr;
-e2e::TempDir* OidtrekSnmpd::catalog_dir_ = nullptr;
-e2e::TempDir* OidtrekSnmpd::dir_ = nullptr;
-
-void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-}
+using e2e::expect_run;
 
 // The OIDs of the lines ".1.3... = ..." in walk output, in order.
 std::vector<std::string> oids_of(const std::string& text) {

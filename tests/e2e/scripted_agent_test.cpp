@@ -7,6 +7,7 @@
 #include "snmp/client.hpp"
 #include "snmp/runtime.hpp"
 #include "support/agents.hpp"
+#include "support/client.hpp"
 #include "support/scripted_agent.hpp"
 
 namespace {
@@ -52,17 +53,7 @@ snmp::ClientBuilder builder(std::uint16_t port, snmp::Version version = snmp::Ve
     return b;
 }
 
-template <class Body>
-void with_client(snmp::ClientBuilder b, Body body) {
-    auto rt = snmp::Runtime::create();
-    ASSERT_TRUE(rt.has_value());
-    auto done = rt->run([&]() -> asio::awaitable<void> {
-        auto client = co_await b.build();
-        EXPECT_TRUE(client.has_value()) << client.error().text();
-        if (client) co_await body(*client);
-    }());
-    EXPECT_TRUE(done.has_value());
-}
+using e2e::with_client;
 
 std::vector<Oid> oids_of(const std::vector<snmp::VarBind>& vbs) {
     std::vector<Oid> out;

@@ -11,6 +11,7 @@
 #include "snmp/client.hpp"
 #include "snmp/runtime.hpp"
 #include "support/agents.hpp"
+#include "support/client.hpp"
 
 namespace {
 
@@ -41,17 +42,7 @@ snmp::ClientBuilder builder(std::uint16_t port, snmp::Version version, std::stri
 }
 
 // Builds a client and runs the body with it on a fresh runtime.
-template <class Body>
-void with_client(snmp::ClientBuilder b, Body body) {
-    auto rt = snmp::Runtime::create();
-    ASSERT_TRUE(rt.has_value());
-    auto done = rt->run([&]() -> asio::awaitable<void> {
-        auto client = co_await b.build();
-        EXPECT_TRUE(client.has_value()) << client.error().text();
-        if (client) co_await body(*client);
-    }());
-    EXPECT_TRUE(done.has_value());
-}
+using e2e::with_client;
 
 class SnmpAgentTest : public ::testing::Test {
 protected:

@@ -73,7 +73,7 @@ class VbfBounds : public ::testing::TestWithParam<Program> {};
 
 TEST_P(VbfBounds, EveryInputEndsInAnErrorOrIsSent) {
     const Program& p = GetParam();
-    e2e::TempDir dir;
+    testdata::TempFolder dir;
     const std::string d = dir.path().string();
     // A valid line, then a comment line that fills the file up to the bound exactly.
     make_file(dir.path() / "at-bound.txt", p.line + "\n#", bound);

@@ -16,6 +16,7 @@
 #include "snmp/oid.hpp"
 #include "snmp/runtime.hpp"
 #include "support/agents.hpp"
+#include "support/client.hpp"
 #include "support/scripted_agent.hpp"
 
 namespace {
@@ -46,14 +47,7 @@ dedu::SessionOptions session(dedu::SnmpVersion version, std::string community = 
 template <class Body>
 void with_client(std::uint16_t port, const dedu::SessionOptions& options, Body body,
                  std::chrono::seconds timeout = e2e::peer_timeout) {
-    auto runtime = snmp::Runtime::create();
-    ASSERT_TRUE(runtime.has_value()) << runtime.error();
-    auto done = runtime->run([&]() -> asio::awaitable<void> {
-        auto client = co_await dedu::connect("127.0.0.1", port, timeout, options);
-        EXPECT_TRUE(client.has_value()) << client.error();
-        if (client) co_await body(*client);
-    }());
-    EXPECT_TRUE(done.has_value()) << done.error();
+    e2e::with_connected_client([&] { return dedu::connect("127.0.0.1", port, timeout, options); }, std::move(body));
 }
 
 struct Walked {
@@ -579,7 +573,7 @@ protected:
 
     // The OIDs snmpwalk -On prints, in order.
     static Lines snmpwalk(const std::string& version, const std::string& start) {
-        e2e::TempDir home;
+        testdata::TempFolder home;
         e2e::RunOptions run;
         run.env = e2e::netsnmp_environment(home.path());
         auto r = e2e::run_program(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dedu-zoz/frame/colon.hpp"
 #include "dedu-zoz/frame/frame.hpp"
 
 namespace {
@@ -94,6 +95,59 @@ TEST(SessionArgs, EveryFieldIsReadBack) {
     EXPECT_EQ(c.context_name, "");
     ASSERT_TRUE(c.mib.has_value());
     EXPECT_EQ(*c.mib, std::filesystem::path("dir"));
+}
+
+// The errors of the shared session options, found by the parser of every
+// program that declares them (each program's own test keeps one row).
+TEST(SessionArgs, OptionErrorsEndWithStatusTwoOnStandardError) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string starts;  // the whole first line, when it is checked
+        std::string names;
+    };
+    const std::vector<Case> cases = {
+        {{"-r:a", "-r:b"}, "", "--host"},  // given twice
+        {{"-r:a", "--host=b"}, "", ""},    // in its two forms
+        {{"-r:h", "--host"}, "", ""},
+        {{"-r:h", "-p:0"},
+         "error: invalid value '0' for '--port <PORT>': port must be an integer from 1 to 65535\n",
+         ""},
+        {{"-r:h", "-p:65536"},
+         "error: invalid value '65536' for '--port <PORT>': port must be an integer from 1 to 65535, got '65536'\n",
+         ""},
+        {{"-r:h", "-p:x"}, "", ""},
+        {{"-r:h", "-t:0"},
+         "error: invalid value '0' for '--timeout <TIMEOUT>': timeout must be an integer from 1 to 600, got '0'\n",
+         ""},
+        {{"-r:h", "-t:601"},
+         "error: invalid value '601' for '--timeout <TIMEOUT>': timeout must be an integer from 1 to 600, got '601'\n",
+         ""},
+        {{"-r:h", "-v:4"}, "", "unsupported SNMP version '4'"},
+        {{"-r:h", "-v"}, "", ""},
+    };
+    constexpr auto table = dedu::join_colon_rows(
+        dedu::snmpv3_colon_rows, std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}}, dedu::target_colon_rows);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "prog");
+        auto rewritten = dedu::rewrite_colon_options(std::move(args), table);
+        ASSERT_TRUE(rewritten.has_value()) << rewritten.error();
+        auto r = dedu::parse_command_quietly<Record>(command({}), *rewritten, argparse::Console{}, read);
+        ASSERT_TRUE(std::holds_alternative<argparse::Output>(r)) << c.args.back();
+        const auto& out = std::get<argparse::Output>(r);
+        SCOPED_TRACE(out.text);
+        EXPECT_EQ(out.kind, argparse::Output::Kind::Error);
+        EXPECT_EQ(out.status, 2);
+        EXPECT_EQ(out.stream, sys::Stream::Err);
+        EXPECT_TRUE(out.text.starts_with("error: "));
+        EXPECT_TRUE(out.text.ends_with("For more information, try '--help'.\n"));
+        if (!c.starts.empty()) {
+            EXPECT_TRUE(out.text.starts_with(c.starts));
+        }
+        if (!c.names.empty()) {
+            EXPECT_NE(out.text.find(c.names), std::string::npos);
+        }
+    }
 }
 
 TEST(SessionArgs, MibHasThreeStates) {

@@ -37,7 +37,7 @@ public:
 
 private:
     SnmpAgent() = default;
-    TempDir dir_;
+    testdata::TempFolder dir_;
     std::uint16_t port_ = 0;
     std::unique_ptr<Process> process_;
 };
@@ -63,7 +63,7 @@ public:
 
 private:
     TrapReceiver() = default;
-    TempDir dir_;
+    testdata::TempFolder dir_;
     std::uint16_t port_ = 0;
     std::unique_ptr<Process> process_;
 };

@@ -1,5 +1,7 @@
 #include "support/process.hpp"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -58,14 +60,11 @@ int decode_status(int status) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "dedu-e2e-XXXXXX").string();
-    if (char* made = mkdtemp(tmpl.data())) path_ = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, status) << "stdout: " << r.out << "\nstderr: " << r.err;
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, err);
 }
 
 std::string peer_timeout_option() { return "-t:" + std::to_string(peer_timeout.count()); }

@@ -1,4 +1,4 @@
-// Child processes, temporary folders and free ports for end-to-end tests.
+// Child processes and free ports for end-to-end tests.
 #pragma once
 
 #include <chrono>
@@ -11,20 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "testdata/temp_folder.hpp"
+
 namespace e2e {
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // How long a test lets a program or a client wait for each answer of a peer
 // on loopback. A quiet machine answers within milliseconds; this covers one
@@ -89,6 +78,9 @@ struct ProgramResult {
     std::string out;
     std::string err;
 };
+
+// A run that ended by itself with this status and exactly these two streams.
+void expect_run(const ProgramResult& r, int status, const std::string& out, const std::string& err);
 
 struct RunOptions {
     std::string stdin_text;

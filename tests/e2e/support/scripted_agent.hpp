@@ -175,7 +175,7 @@ public:
 
 private:
     ScriptedAgent() = default;
-    TempDir dir_;
+    testdata::TempFolder dir_;
     std::uint16_t port_ = 0;
     std::unique_ptr<Process> process_;
 };

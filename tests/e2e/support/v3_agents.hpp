@@ -26,7 +26,7 @@ public:
 
 private:
     PysnmpAgent() = default;
-    TempDir dir_;
+    testdata::TempFolder dir_;
     std::uint16_t port_ = 0;
     std::unique_ptr<Process> process_;
 };

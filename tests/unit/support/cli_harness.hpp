@@ -1,0 +1,78 @@
+// One program's command line run as its main runs it (the step before
+// parsing, the colon rewrite, the quiet parser), for the command-line tests
+// of the six programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "argparse/argparse.hpp"
+#include "dedu-zoz/frame/colon.hpp"
+
+namespace cli_test {
+
+// The parser's finished output; a failure when it accepted the command line.
+template <class Cli>
+argparse::Output output(std::variant<Cli, argparse::Output> r) {
+    if (!std::holds_alternative<argparse::Output>(r)) {
+        ADD_FAILURE() << "the parser accepted the command line";
+        return argparse::Output{argparse::Output::Kind::Error, "", sys::Stream::Out, -1};
+    }
+    return std::get<argparse::Output>(std::move(r));
+}
+
+template <class Cli>
+struct Program {
+    using Parsed = std::variant<Cli, argparse::Output>;
+    using Parser = Parsed (*)(std::span<const std::string>, const argparse::Console&);
+    using Step = std::vector<std::string> (*)(std::vector<std::string>);
+
+    std::string_view path;  // what the tests start the program as
+    std::span<const dedu::ColonAlias> colon_table;
+    Parser parse_quietly;
+    Step before_rewrite = nullptr;
+
+    std::string_view name() const { return path.substr(path.rfind('/') + 1); }
+
+    std::expected<std::vector<std::string>, std::string> rewrite(std::vector<std::string> args,
+                                                                 std::string_view first) const {
+        args.insert(args.begin(), std::string(first));
+        if (before_rewrite) args = before_rewrite(std::move(args));
+        return dedu::rewrite_colon_options(std::move(args), colon_table);
+    }
+
+    Parsed parse(std::vector<std::string> args) const {
+        auto rewritten = rewrite(std::move(args), path);
+        EXPECT_TRUE(rewritten.has_value()) << (rewritten ? "" : rewritten.error());
+        if (!rewritten) return argparse::Output{argparse::Output::Kind::Error, rewritten.error(), sys::Stream::Err, -1};
+        return parse_quietly(*rewritten, argparse::Console{});
+    }
+
+    // The record of a command line the parser must accept.
+    Cli accepted(std::vector<std::string> args) const {
+        auto r = parse(std::move(args));
+        if (auto* out = std::get_if<argparse::Output>(&r)) {
+            ADD_FAILURE() << "refused: " << out->text;
+            return Cli{};
+        }
+        return std::get<Cli>(std::move(r));
+    }
+
+    // The output of a command line the parser must end with help, version or an error.
+    argparse::Output refused(std::vector<std::string> args) const { return output(parse(std::move(args))); }
+
+    // The colon rewrite's error, or "accepted".
+    std::string colon_error(std::vector<std::string> args) const {
+        auto rewritten = rewrite(std::move(args), name());
+        return rewritten ? std::string("accepted") : rewritten.error();
+    }
+};
+
+}  // namespace cli_test
