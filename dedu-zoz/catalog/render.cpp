@@ -21,14 +21,17 @@ namespace dedu {
 // A walk or a table renders many rows of the same few columns: what depends only on the column
 // is found with its first row and kept here, so that a row costs its instance and its value.
 struct RenderMemo {
-    // What decoding one INDEX item needs.
-    struct Item {
-        ResolvedType type;
+    // What decoding one INDEX item needs besides its type.
+    struct ItemFacts {
         std::optional<std::uint64_t> fixed_size;
         std::optional<std::vector<OctetHintField>> hint;
         bool inet_address = false;
         bool network_address = false;  // NetworkAddress over IpAddress
         bool inet_address_type = false;
+    };
+    struct Item {
+        ResolvedType type;
+        ItemFacts facts;
     };
     // What rendering a value of one object needs.
     struct Value {
@@ -60,6 +63,7 @@ namespace {
 
 using Arcs = std::span<const std::uint32_t>;
 using Item = RenderMemo::Item;
+using ItemFacts = RenderMemo::ItemFacts;
 using ValueMemo = RenderMemo::Value;
 using Column = RenderMemo::Column;
 
@@ -70,15 +74,19 @@ std::optional<std::uint64_t> fixed_size(const TypeDetails& details) {
     return parse_decimal_u64(details.z[0]);
 }
 
-Item item_of(ResolvedType type) {
-    Item item;
+ItemFacts facts_of(const ResolvedType& type) {
+    ItemFacts item;
     item.fixed_size = fixed_size(type.details);
     if (type.details.h) item.hint = parse_octet_hint(*type.details.h);
     item.inet_address = is_exactly(type.type_name, "InetAddress");
     item.network_address = is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.t, "IpAddress");
     item.inet_address_type = is_exactly(type.type_name, "InetAddressType");
-    item.type = std::move(type);
     return item;
+}
+
+Item item_of(ResolvedType type) {
+    ItemFacts facts = facts_of(type);
+    return Item{std::move(type), std::move(facts)};
 }
 
 ValueMemo value_of(const LoadedModule& module, const Object& object) {
@@ -173,7 +181,7 @@ std::optional<std::string> ipv4_from_arcs(Arcs arcs) {
 
 // `inet_address_type`: the value of the InetAddressType item just before, if any. (A pointer:
 // an optional here draws a false "may be used uninitialized" once inlined into the loop.)
-std::string string_part_text(const Item& item, const std::uint32_t* inet_address_type, const snmp::Bytes& octets) {
+std::string string_part_text(const ItemFacts& item, const std::uint32_t* inet_address_type, const snmp::Bytes& octets) {
     if (item.inet_address) {
         if (inet_address_type) {
             if (auto text = typed_inet_address_text(*inet_address_type, octets)) return *text;
@@ -186,7 +194,7 @@ std::string string_part_text(const Item& item, const std::uint32_t* inet_address
     return plain_value_text(snmp::OctetString{octets}).value;
 }
 
-std::optional<DecodedIndexPart> decode_string_part(const Item& item, bool implied,
+std::optional<DecodedIndexPart> decode_string_part(const ItemFacts& item, bool implied,
                                                    const std::uint32_t* inet_address_type, Arcs arcs) {
     Arcs body;
     std::size_t used = 0;
@@ -207,9 +215,8 @@ std::optional<DecodedIndexPart> decode_string_part(const Item& item, bool implie
     return DecodedIndexPart{quote_text(string_part_text(item, inet_address_type, *octets)), used};
 }
 
-std::optional<DecodedIndexPart> decode_part(const Item& item, bool implied, const std::uint32_t* inet_address_type,
-                                            Arcs arcs) {
-    const ResolvedType& type = item.type;
+std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const ItemFacts& item, bool implied,
+                                            const std::uint32_t* inet_address_type, Arcs arcs) {
     const std::string_view base = type.details.t ? std::string_view(*type.details.t) : std::string_view();
     if (base == "IpAddress") {
         if (is_exactly(type.type_name, "NetworkAddress")) {
@@ -251,13 +258,14 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
         const bool rest_empty = position == arcs.size();
         if (rest_empty && (position == 0 || !implied)) break;
         const Item& item = item_at(k);
-        auto decoded = decode_part(item, implied, carrying ? &carried : nullptr, arcs.subspan(position));
+        auto decoded =
+            decode_part(item.type, item.facts, implied, carrying ? &carried : nullptr, arcs.subspan(position));
         if (!decoded) break;
         // An empty IMPLIED OID has no text that reads back.
         if (rest_empty && decoded->text.empty()) break;
-        carrying = !rest_empty && item.inet_address_type;
+        carrying = !rest_empty && item.facts.inet_address_type;
         if (carrying) carried = arcs[position];
-        part(std::string_view(decoded->text), item.network_address);
+        part(std::string_view(decoded->text), item.facts.network_address);
         position += decoded->used;
     }
     for (; position < arcs.size(); ++position) {
@@ -454,7 +462,7 @@ std::string bits_text(std::span<const std::uint8_t> octets, const std::vector<La
 std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool implied,
                                                   std::optional<std::uint32_t> inet_address_type,
                                                   std::span<const std::uint32_t> arcs) {
-    return decode_part(item_of(type), implied, inet_address_type ? &*inet_address_type : nullptr, arcs);
+    return decode_part(type, facts_of(type), implied, inet_address_type ? &*inet_address_type : nullptr, arcs);
 }
 
 std::vector<std::string> decode_index_parts(MibCatalog& catalog, const LoadedModule& module,
