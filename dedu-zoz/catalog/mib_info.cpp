@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "json/json.hpp"
+
 namespace dedu {
 
 namespace {
@@ -237,7 +239,13 @@ bool read_type_details(Reader& r, TypeDetails& out) { return read_record(r, out,
 
 constexpr std::array<FieldRow<DefVal>, 4> defval_rows{{
     {"k", true, true, [](Reader& r, DefVal& o) { return read_text(r, o.k); }},
-    {"v", true, true, [](Reader& r, DefVal& o) { return r.read_value(o.v); }},
+    {"v", true, true,
+     [](Reader& r, DefVal& o) {
+         json::Value value;
+         if (!r.read_value(value)) return false;
+         o.v = JsonValue(std::move(value));
+         return true;
+     }},
     {"n", false, true, [](Reader& r, DefVal& o) { return read_opt_i64(r, o.n); }},
     {"r", false, true, [](Reader& r, DefVal& o) { return read_opt_text(r, o.r); }},
 }};
@@ -482,6 +490,10 @@ constexpr std::array<FieldRow<ModuleInfo>, 6> module_info_rows{{
 bool read_module_info(Reader& r, ModuleInfo& out) { return read_record(r, out, "struct ModuleInfo", module_info_rows); }
 
 }  // namespace
+
+JsonValue::JsonValue() : value_(std::make_shared<const json::Value>()) {}
+
+JsonValue::JsonValue(json::Value value) : value_(std::make_shared<const json::Value>(std::move(value))) {}
 
 std::expected<ModuleInfo, std::string> parse_module_info(std::string_view text) {
     Reader reader(text);

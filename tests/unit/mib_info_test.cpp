@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dedu-zoz/catalog/mib_info.hpp"
+#include "json/json.hpp"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST(ModuleInfo, ExampleFileAndEmbeddedTypeFacts) {
     EXPECT_EQ(table.c[2].details.e[1].n, "busy");
     EXPECT_EQ(table.c[2].details.e[1].v, 2);
     ASSERT_TRUE(table.c[2].dv);
-    EXPECT_EQ(std::get<std::string>(table.c[2].dv->v.data), "idle");
+    EXPECT_EQ(std::get<std::string>(table.c[2].dv->v.get().data), "idle");
     EXPECT_EQ(table.c[2].dv->n, 1);
     ASSERT_EQ(info->traps.size(), 1u);
     EXPECT_EQ(info->traps[0].v.size(), 1u);
