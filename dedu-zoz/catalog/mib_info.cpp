@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "json/json.hpp"
+
 namespace dedu {
 
 namespace {
@@ -125,8 +127,8 @@ int key_index(const std::array<std::string_view, N>& keys, std::string_view key)
 // Reads the members of an object whose opening brace is next. `field` reads the value of
 // key k; keys the record lacks go to `other` (which must read or skip the value).
 template <std::size_t N, class Field, class Other>
-bool object_fields(Reader& r, const std::array<std::string_view, N>& keys, std::array<bool, N>& seen,
-                   Field&& field, Other&& other) {
+bool object_fields(Reader& r, const std::array<std::string_view, N>& keys, std::array<bool, N>& seen, Field&& field,
+                   Other&& other) {
     if (!r.begin_object()) return false;
     bool first = true;
     for (;;) {
@@ -144,14 +146,6 @@ bool object_fields(Reader& r, const std::array<std::string_view, N>& keys, std::
         }
     }
     return r.close_object();
-}
-
-template <std::size_t N>
-bool check_required(Reader& r, const std::array<std::string_view, N>& keys, const std::array<bool, N>& seen,
-                    const std::array<bool, N>& required) {
-    for (std::size_t k = 0; k < N; ++k)
-        if (required[k] && !seen[k]) return r.fail(fmt::format("missing field `{}`", keys[k]));
-    return true;
 }
 
 bool skip_other(Reader& r) { return r.key_colon() && r.skip_value(false); }
@@ -174,68 +168,89 @@ bool array_fields(Reader& r, std::string_view record, const std::array<bool, N>&
     return r.close_array();
 }
 
-bool read_label(Reader& r, Label& out) {
-    static constexpr std::array<std::string_view, 2> keys{"n", "v"};
-    auto field = [&](int k) { return k == 0 ? read_text(r, out.n) : read_i64(r, out.v); };
+// One field of a record: its key in the object form, whether the object form must hold it,
+// whether the array form may end before it, and how its value is read.
+template <class Record>
+struct FieldRow {
+    std::string_view key;
+    bool required;
+    bool in_array;
+    bool (*read)(Reader&, Record&);
+};
+
+template <class Record, std::size_t N>
+constexpr std::array<std::string_view, N> keys_of(const std::array<FieldRow<Record>, N>& rows) {
+    std::array<std::string_view, N> keys{};
+    for (std::size_t k = 0; k < N; ++k) keys[k] = rows[k].key;
+    return keys;
+}
+
+enum class ArrayForm : bool { No, Yes };
+
+// A record by its rows, in object form or, where it has one, array form. Keys the record
+// lacks go to `other`, which must read or skip the value.
+template <class Record, std::size_t N, class Other>
+bool read_record(Reader& r, Record& out, std::string_view record, const std::array<FieldRow<Record>, N>& rows,
+                 ArrayForm array_form, Other&& other) {
+    auto field = [&](int k) { return rows[static_cast<std::size_t>(k)].read(r, out); };
     Kind kind{};
     if (!r.peek_kind(kind)) return false;
     if (kind == Kind::Object) {
-        std::array<bool, 2> seen{};
-        return object_fields(r, keys, seen, field, [&](std::string_view) { return skip_other(r); }) &&
-               check_required(r, keys, seen, {true, true});
+        const std::array<std::string_view, N> keys = keys_of(rows);
+        std::array<bool, N> seen{};
+        if (!object_fields(r, keys, seen, field, other)) return false;
+        for (std::size_t k = 0; k < N; ++k)
+            if (rows[k].required && !seen[k]) return r.fail(fmt::format("missing field `{}`", keys[k]));
+        return true;
     }
-    if (kind == Kind::Array) return array_fields<2>(r, "struct Label", {true, true}, field);
-    return r.invalid_type("struct Label");
+    if (kind == Kind::Array && array_form == ArrayForm::Yes) {
+        std::array<bool, N> needed{};
+        for (std::size_t k = 0; k < N; ++k) needed[k] = rows[k].in_array;
+        return array_fields<N>(r, record, needed, field);
+    }
+    return r.invalid_type(record);
 }
+
+template <class Record, std::size_t N>
+bool read_record(Reader& r, Record& out, std::string_view record, const std::array<FieldRow<Record>, N>& rows) {
+    return read_record(r, out, record, rows, ArrayForm::Yes, [&](std::string_view) { return skip_other(r); });
+}
+
+constexpr std::array<FieldRow<Label>, 2> label_rows{{
+    {"n", true, true, [](Reader& r, Label& o) { return read_text(r, o.n); }},
+    {"v", true, true, [](Reader& r, Label& o) { return read_i64(r, o.v); }},
+}};
+
+bool read_label(Reader& r, Label& out) { return read_record(r, out, "struct Label", label_rows); }
 
 bool read_labels(Reader& r, std::vector<Label>& out) { return read_list(r, out, read_label); }
 
-constexpr std::array<std::string_view, 6> details_keys{"t", "h", "r", "z", "e", "b"};
+constexpr std::array<FieldRow<TypeDetails>, 6> details_rows{{
+    {"t", false, true, [](Reader& r, TypeDetails& o) { return read_opt_text(r, o.t); }},
+    {"h", false, true, [](Reader& r, TypeDetails& o) { return read_opt_text(r, o.h); }},
+    {"r", false, false, [](Reader& r, TypeDetails& o) { return read_texts(r, o.r); }},
+    {"z", false, false, [](Reader& r, TypeDetails& o) { return read_texts(r, o.z); }},
+    {"e", false, false, [](Reader& r, TypeDetails& o) { return read_labels(r, o.e); }},
+    {"b", false, false, [](Reader& r, TypeDetails& o) { return read_labels(r, o.b); }},
+}};
+constexpr std::array<std::string_view, 6> details_keys = keys_of(details_rows);
 
-bool read_details_field(Reader& r, TypeDetails& out, int k) {
-    switch (k) {
-    case 0: return read_opt_text(r, out.t);
-    case 1: return read_opt_text(r, out.h);
-    case 2: return read_texts(r, out.r);
-    case 3: return read_texts(r, out.z);
-    case 4: return read_labels(r, out.e);
-    default: return read_labels(r, out.b);
-    }
-}
+bool read_type_details(Reader& r, TypeDetails& out) { return read_record(r, out, "struct TypeDetails", details_rows); }
 
-bool read_type_details(Reader& r, TypeDetails& out) {
-    auto field = [&](int k) { return read_details_field(r, out, k); };
-    Kind kind{};
-    if (!r.peek_kind(kind)) return false;
-    if (kind == Kind::Object) {
-        std::array<bool, 6> seen{};
-        return object_fields(r, details_keys, seen, field, [&](std::string_view) { return skip_other(r); });
-    }
-    if (kind == Kind::Array)
-        return array_fields<6>(r, "struct TypeDetails", {true, true, false, false, false, false}, field);
-    return r.invalid_type("struct TypeDetails");
-}
+constexpr std::array<FieldRow<DefVal>, 4> defval_rows{{
+    {"k", true, true, [](Reader& r, DefVal& o) { return read_text(r, o.k); }},
+    {"v", true, true,
+     [](Reader& r, DefVal& o) {
+         json::Value value;
+         if (!r.read_value(value)) return false;
+         o.v = JsonValue(std::move(value));
+         return true;
+     }},
+    {"n", false, true, [](Reader& r, DefVal& o) { return read_opt_i64(r, o.n); }},
+    {"r", false, true, [](Reader& r, DefVal& o) { return read_opt_text(r, o.r); }},
+}};
 
-bool read_defval(Reader& r, DefVal& out) {
-    static constexpr std::array<std::string_view, 4> keys{"k", "v", "n", "r"};
-    auto field = [&](int k) {
-        switch (k) {
-        case 0: return read_text(r, out.k);
-        case 1: return r.read_value(out.v);
-        case 2: return read_opt_i64(r, out.n);
-        default: return read_opt_text(r, out.r);
-        }
-    };
-    Kind kind{};
-    if (!r.peek_kind(kind)) return false;
-    if (kind == Kind::Object) {
-        std::array<bool, 4> seen{};
-        return object_fields(r, keys, seen, field, [&](std::string_view) { return skip_other(r); }) &&
-               check_required(r, keys, seen, {true, true, false, false});
-    }
-    if (kind == Kind::Array) return array_fields<4>(r, "struct DefVal", {true, true, true, true}, field);
-    return r.invalid_type("struct DefVal");
-}
+bool read_defval(Reader& r, DefVal& out) { return read_record(r, out, "struct DefVal", defval_rows); }
 
 bool read_opt_defval(Reader& r, std::optional<DefVal>& out) {
     Kind kind{};
@@ -388,95 +403,59 @@ bool set_aside_other(Reader& r, std::string_view key, std::vector<SetAside>& set
     return r.read_value(set_aside.back().value);
 }
 
-bool read_object(Reader& r, Object& out) {
-    static constexpr std::array<std::string_view, 8> keys{"n", "i", "s", "a", "u", "dv", "d", "rf"};
-    auto field = [&](int k) {
-        switch (k) {
-        case 0: return read_text(r, out.n);
-        case 1: return read_text(r, out.i);
-        case 2: return read_opt_text(r, out.s);
-        case 3: return read_opt_text(r, out.a);
-        case 4: return read_opt_text(r, out.u);
-        case 5: return read_opt_defval(r, out.dv);
-        case 6: return read_opt_text(r, out.d);
-        default: return read_opt_text(r, out.rf);
-        }
-    };
-    Kind kind{};
-    if (!r.peek_kind(kind)) return false;
-    if (kind != Kind::Object) return r.invalid_type("struct Object");
-    std::array<bool, 8> seen{};
+constexpr std::array<FieldRow<Object>, 8> object_rows{{
+    {"n", true, false, [](Reader& r, Object& o) { return read_text(r, o.n); }},
+    {"i", false, false, [](Reader& r, Object& o) { return read_text(r, o.i); }},
+    {"s", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.s); }},
+    {"a", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.a); }},
+    {"u", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.u); }},
+    {"dv", false, false, [](Reader& r, Object& o) { return read_opt_defval(r, o.dv); }},
+    {"d", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.d); }},
+    {"rf", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.rf); }},
+}};
+
+// Objects and INDEX items have no array form; the type facts among their other keys are
+// set aside and applied once the record is whole.
+template <class Record, std::size_t N>
+bool read_typed_record(Reader& r, Record& out, std::string_view record, const std::array<FieldRow<Record>, N>& rows) {
     std::vector<SetAside> set_aside;
-    return object_fields(r, keys, seen, field,
-                         [&](std::string_view key) { return set_aside_other(r, key, set_aside); }) &&
-           check_required(r, keys, seen, {true, false, false, false, false, false, false, false}) &&
+    return read_record(r, out, record, rows, ArrayForm::No,
+                       [&](std::string_view key) { return set_aside_other(r, key, set_aside); }) &&
            apply_set_aside(r, set_aside, out.details);
 }
+
+bool read_object(Reader& r, Object& out) { return read_typed_record(r, out, "struct Object", object_rows); }
 
 bool read_objects(Reader& r, std::vector<Object>& out) { return read_list(r, out, read_object); }
 
+constexpr std::array<FieldRow<IndexItem>, 4> index_item_rows{{
+    {"n", true, false, [](Reader& r, IndexItem& o) { return read_text(r, o.n); }},
+    {"m", false, false, [](Reader& r, IndexItem& o) { return read_opt_text(r, o.m); }},
+    {"s", false, false, [](Reader& r, IndexItem& o) { return read_opt_text(r, o.s); }},
+    {"y", false, false, [](Reader& r, IndexItem& o) { return read_bool(r, o.y); }},
+}};
+
 bool read_index_item(Reader& r, IndexItem& out) {
-    static constexpr std::array<std::string_view, 4> keys{"n", "m", "s", "y"};
-    auto field = [&](int k) {
-        switch (k) {
-        case 0: return read_text(r, out.n);
-        case 1: return read_opt_text(r, out.m);
-        case 2: return read_opt_text(r, out.s);
-        default: return read_bool(r, out.y);
-        }
-    };
-    Kind kind{};
-    if (!r.peek_kind(kind)) return false;
-    if (kind != Kind::Object) return r.invalid_type("struct IndexItem");
-    std::array<bool, 4> seen{};
-    std::vector<SetAside> set_aside;
-    return object_fields(r, keys, seen, field,
-                         [&](std::string_view key) { return set_aside_other(r, key, set_aside); }) &&
-           check_required(r, keys, seen, {true, false, false, false}) &&
-           apply_set_aside(r, set_aside, out.details);
+    return read_typed_record(r, out, "struct IndexItem", index_item_rows);
 }
 
-bool read_table(Reader& r, Table& out) {
-    static constexpr std::array<std::string_view, 5> keys{"i", "n", "x", "c", "au"};
-    auto field = [&](int k) {
-        switch (k) {
-        case 0: return read_text(r, out.i);
-        case 1: return read_text(r, out.n);
-        case 2: return read_list(r, out.x, read_index_item);
-        case 3: return read_objects(r, out.c);
-        default: return read_opt_text(r, out.au);
-        }
-    };
-    Kind kind{};
-    if (!r.peek_kind(kind)) return false;
-    if (kind == Kind::Object) {
-        std::array<bool, 5> seen{};
-        return object_fields(r, keys, seen, field, [&](std::string_view) { return skip_other(r); }) &&
-               check_required(r, keys, seen, {true, true, false, false, false});
-    }
-    if (kind == Kind::Array) return array_fields<5>(r, "struct Table", {true, true, false, false, true}, field);
-    return r.invalid_type("struct Table");
-}
+constexpr std::array<FieldRow<Table>, 5> table_rows{{
+    {"i", true, true, [](Reader& r, Table& o) { return read_text(r, o.i); }},
+    {"n", true, true, [](Reader& r, Table& o) { return read_text(r, o.n); }},
+    {"x", false, false, [](Reader& r, Table& o) { return read_list(r, o.x, read_index_item); }},
+    {"c", false, false, [](Reader& r, Table& o) { return read_objects(r, o.c); }},
+    {"au", false, true, [](Reader& r, Table& o) { return read_opt_text(r, o.au); }},
+}};
 
-bool read_trap(Reader& r, Trap& out) {
-    static constexpr std::array<std::string_view, 3> keys{"i", "n", "v"};
-    auto field = [&](int k) {
-        switch (k) {
-        case 0: return read_text(r, out.i);
-        case 1: return read_text(r, out.n);
-        default: return read_objects(r, out.v);
-        }
-    };
-    Kind kind{};
-    if (!r.peek_kind(kind)) return false;
-    if (kind == Kind::Object) {
-        std::array<bool, 3> seen{};
-        return object_fields(r, keys, seen, field, [&](std::string_view) { return skip_other(r); }) &&
-               check_required(r, keys, seen, {true, true, false});
-    }
-    if (kind == Kind::Array) return array_fields<3>(r, "struct Trap", {true, true, false}, field);
-    return r.invalid_type("struct Trap");
-}
+bool read_table(Reader& r, Table& out) { return read_record(r, out, "struct Table", table_rows); }
+
+constexpr std::array<FieldRow<Trap>, 3> trap_rows{{
+    {"i", true, true, [](Reader& r, Trap& o) { return read_text(r, o.i); }},
+    {"n", true, true, [](Reader& r, Trap& o) { return read_text(r, o.n); }},
+    {"v", false, false, [](Reader& r, Trap& o) { return read_objects(r, o.v); }},
+}};
+
+bool read_trap(Reader& r, Trap& out) { return read_record(r, out, "struct Trap", trap_rows); }
 
 bool read_syntax(Reader& r, std::map<std::string, TypeDetails, std::less<>>& out) {
     Kind kind{};
@@ -499,30 +478,22 @@ bool read_syntax(Reader& r, std::map<std::string, TypeDetails, std::less<>>& out
     return r.close_object();
 }
 
-bool read_module_info(Reader& r, ModuleInfo& out) {
-    static constexpr std::array<std::string_view, 6> keys{"fv", "dt", "syntax", "traps", "scalars", "tables"};
-    auto field = [&](int k) {
-        switch (k) {
-        case 0: return read_u32(r, out.fv);
-        case 1: return read_opt_text(r, out.dt);
-        case 2: return read_syntax(r, out.syntax);
-        case 3: return read_list(r, out.traps, read_trap);
-        case 4: return read_objects(r, out.scalars);
-        default: return read_list(r, out.tables, read_table);
-        }
-    };
-    Kind kind{};
-    if (!r.peek_kind(kind)) return false;
-    if (kind == Kind::Object) {
-        std::array<bool, 6> seen{};
-        return object_fields(r, keys, seen, field, [&](std::string_view) { return skip_other(r); });
-    }
-    if (kind == Kind::Array)
-        return array_fields<6>(r, "struct ModuleInfo", {false, true, false, false, false, false}, field);
-    return r.invalid_type("struct ModuleInfo");
-}
+constexpr std::array<FieldRow<ModuleInfo>, 6> module_info_rows{{
+    {"fv", false, false, [](Reader& r, ModuleInfo& o) { return read_u32(r, o.fv); }},
+    {"dt", false, true, [](Reader& r, ModuleInfo& o) { return read_opt_text(r, o.dt); }},
+    {"syntax", false, false, [](Reader& r, ModuleInfo& o) { return read_syntax(r, o.syntax); }},
+    {"traps", false, false, [](Reader& r, ModuleInfo& o) { return read_list(r, o.traps, read_trap); }},
+    {"scalars", false, false, [](Reader& r, ModuleInfo& o) { return read_objects(r, o.scalars); }},
+    {"tables", false, false, [](Reader& r, ModuleInfo& o) { return read_list(r, o.tables, read_table); }},
+}};
+
+bool read_module_info(Reader& r, ModuleInfo& out) { return read_record(r, out, "struct ModuleInfo", module_info_rows); }
 
 }  // namespace
+
+JsonValue::JsonValue() : value_(std::make_shared<const json::Value>()) {}
+
+JsonValue::JsonValue(json::Value value) : value_(std::make_shared<const json::Value>(std::move(value))) {}
 
 std::expected<ModuleInfo, std::string> parse_module_info(std::string_view text) {
     Reader reader(text);

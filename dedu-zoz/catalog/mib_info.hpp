@@ -5,14 +5,28 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "json/json.hpp"
+namespace json {
+struct Value;
+}
 
 namespace dedu {
+
+// A JSON value kept as the module file gave it; json/json.hpp has what it holds.
+class JsonValue {
+public:
+    JsonValue();
+    JsonValue(json::Value value);  // implicit, for records written as aggregates
+    const json::Value& get() const { return *value_; }
+
+private:
+    std::shared_ptr<const json::Value> value_;
+};
 
 struct Label {
     std::string n;
@@ -30,7 +44,7 @@ struct TypeDetails {
 
 struct DefVal {
     std::string k;  // "enum", "bits", "bytes", "string", "oid" or another word
-    json::Value v;
+    JsonValue v;
     std::optional<std::int64_t> n;
     std::optional<std::string> r;
 };

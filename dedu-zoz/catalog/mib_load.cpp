@@ -88,7 +88,7 @@ std::expected<std::string, std::string> read_module_text(const std::filesystem::
 }
 
 void add_entry(LoadedModule& module, const std::string& oid_text, const std::string& name, NameEntry entry) {
-    if (auto arcs = parse_dotted(oid_text)) module.oid_map.try_emplace(std::move(*arcs), entry);
+    if (auto arcs = parse_dotted(oid_text)) module.oid_map.try_emplace(*arcs, entry);
     module.name_map.insert_or_assign(name, entry);
 }
 
@@ -155,13 +155,53 @@ std::shared_ptr<const LoadedModule> load_module(MibCatalog& catalog, std::string
     return result;
 }
 
-std::optional<PrefixMatch> longest_prefix(const OidMap& oid_map, std::span<const std::uint32_t> oid) {
-    if (oid_map.empty()) return std::nullopt;
-    for (std::size_t n = oid.size(); n > 0; --n) {
-        auto found = oid_map.find(oid.first(n));
-        if (found != oid_map.end()) return PrefixMatch{found->second, n};
+std::optional<std::uint32_t> PrefixTree::child(std::uint32_t node, std::uint32_t arc) const {
+    if (nodes_[node].children == 0) return std::nullopt;
+    auto found = edges_.find(std::uint64_t{node} << 32 | arc);
+    if (found == edges_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool PrefixTree::try_insert(std::span<const std::uint32_t> key, std::uint32_t value) {
+    std::uint32_t node = 0;
+    for (std::uint32_t arc : key) {
+        if (auto next = child(node, arc)) {
+            node = *next;
+            continue;
+        }
+        const auto added = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.emplace_back();
+        edges_.emplace(std::uint64_t{node} << 32 | arc, added);
+        ++nodes_[node].children;
+        node = added;
     }
-    return std::nullopt;
+    if (nodes_[node].value != no_value) return false;
+    nodes_[node].value = value;
+    return true;
+}
+
+std::optional<PrefixTree::Match> PrefixTree::longest_prefix(std::span<const std::uint32_t> oid) const {
+    std::optional<Match> best;
+    std::uint32_t node = 0;
+    for (std::size_t n = 0; n < oid.size(); ++n) {
+        auto next = child(node, oid[n]);
+        if (!next) break;
+        node = *next;
+        if (nodes_[node].value != no_value) best = Match{nodes_[node].value, n + 1, nodes_[node].children != 0};
+    }
+    return best;
+}
+
+bool OidMap::try_emplace(std::span<const std::uint32_t> oid, const NameEntry& entry) {
+    if (!tree_.try_insert(oid, static_cast<std::uint32_t>(entries_.size()))) return false;
+    entries_.push_back(entry);
+    return true;
+}
+
+std::optional<PrefixMatch> longest_prefix(const OidMap& oid_map, std::span<const std::uint32_t> oid) {
+    auto match = oid_map.tree().longest_prefix(oid);
+    if (!match) return std::nullopt;
+    return PrefixMatch{oid_map.entry(match->value), match->length, match->extended};
 }
 
 std::optional<ObjectRef> object_for_oid(MibCatalog& catalog, std::string_view module_name,
@@ -188,8 +228,12 @@ std::vector<Label> clone_labels(const std::vector<Label>& labels) {
 }
 
 TypeDetails clone_details(const TypeDetails& details) {
-    return TypeDetails{details.t, details.h, clone_strings(details.r), clone_strings(details.z),
-                       clone_labels(details.e), clone_labels(details.b)};
+    return TypeDetails{details.t,
+                       details.h,
+                       clone_strings(details.r),
+                       clone_strings(details.z),
+                       clone_labels(details.e),
+                       clone_labels(details.b)};
 }
 
 TypeDetails overlay_details(const TypeDetails& specific, const TypeDetails& general) {

@@ -140,6 +140,12 @@ std::optional<std::string> check_index_header(std::string_view bytes) {
 }  // namespace detail
 
 std::optional<std::string_view> module_of_oid(std::string_view index, std::span<const std::uint32_t> oid) {
+    return detail::index_lookup(index, oid).module;
+}
+
+namespace detail {
+
+IndexHit index_lookup(std::string_view index, std::span<const std::uint32_t> oid) {
     const std::uint64_t length = index.size();
     auto read = [&](std::uint64_t offset, std::uint32_t& out) {
         if (offset > length || length - offset < 4) return false;
@@ -152,7 +158,7 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
     std::uint32_t module_width = 0;
     if (!read(layout::node_table_offset_at, node_offset) || !read(layout::module_table_offset_at, module_offset) ||
         !read(layout::module_count_at, module_count) || !read(layout::module_name_width_at, module_width))
-        return std::nullopt;
+        return {};
     auto name_of = [&](std::uint32_t n) -> std::optional<std::string_view> {
         if (n >= module_count) return std::nullopt;
         std::uint64_t start = std::uint64_t{module_offset} + std::uint64_t{n} * module_width;
@@ -163,6 +169,7 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
         return record;
     };
 
+    // Every answer but the one at the OID's own node is decided by the arcs read so far.
     std::uint64_t node = node_offset / layout::node_size;
     std::optional<std::uint32_t> remembered;
     std::size_t next = 0;
@@ -172,7 +179,7 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
         std::uint32_t module = 0;
         std::uint32_t child_count = 0;
         if (!read(base + layout::module_in_node, module) || !read(base + layout::child_count_in_node, child_count))
-            return std::nullopt;
+            return {};
         if (module != layout::no_module) remembered = module;
         if (child_count == 0) break;
         const std::uint32_t arc = oid[next++];
@@ -182,7 +189,7 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
         while (lo < hi) {
             std::uint64_t m = lo + (hi - lo) / 2;
             std::uint32_t probe = 0;
-            if (!read((node + 1 + m) * layout::node_size + layout::arc_in_child, probe)) return std::nullopt;
+            if (!read((node + 1 + m) * layout::node_size + layout::arc_in_child, probe)) return {};
             if (probe > arc) hi = m;
             else if (probe < arc) lo = m + 1;
             else {
@@ -192,19 +199,23 @@ std::optional<std::string_view> module_of_oid(std::string_view index, std::span<
         }
         if (!match) break;
         std::uint32_t link = 0;
-        if (!read((node + 1 + *match) * layout::node_size + layout::link_in_child, link)) return std::nullopt;
-        if (!layout::links_a_node(link)) return name_of(link & layout::link_value_mask);
+        if (!read((node + 1 + *match) * layout::node_size + layout::link_in_child, link)) return {};
+        if (!layout::links_a_node(link)) return {name_of(link & layout::link_value_mask), next};
         node = link & layout::link_value_mask;
         if (next >= oid.size()) ended_at_node = true;
     }
     if (ended_at_node) {
         std::uint32_t module = 0;
-        if (!read(node * layout::node_size + layout::module_in_node, module)) return std::nullopt;
-        if (module != layout::no_module) return name_of(module);
+        if (!read(node * layout::node_size + layout::module_in_node, module)) return {};
+        if (module != layout::no_module) return {name_of(module), std::nullopt};
+        if (remembered) return {name_of(*remembered), std::nullopt};
+        return {};
     }
-    if (remembered) return name_of(*remembered);
-    return std::nullopt;
+    if (remembered) return {name_of(*remembered), next};
+    return {};
 }
+
+}  // namespace detail
 
 namespace detail {
 

@@ -1,13 +1,11 @@
 // The MIB catalog: the folder, its index file, and the module files loaded from it.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,11 +28,31 @@ struct TextHash {
 // Module name to its loaded module; a null pointer marks a module that cannot be used.
 using ModuleCache = std::unordered_map<std::string, std::shared_ptr<const LoadedModule>, TextHash, std::equal_to<>>;
 
+// What rendering resolved once per column, kept for the rows after the first.
+struct RenderMemo;
+struct RenderMemoDrop {
+    void operator()(RenderMemo* memo) const noexcept;
+};
+// A copy of the catalog starts without the memo and makes its own.
+struct RenderMemoSlot {
+    RenderMemoSlot() = default;
+    RenderMemoSlot(const RenderMemoSlot&) noexcept {}
+    RenderMemoSlot(RenderMemoSlot&&) noexcept = default;
+    RenderMemoSlot& operator=(const RenderMemoSlot&) noexcept {
+        memo.reset();
+        return *this;
+    }
+    RenderMemoSlot& operator=(RenderMemoSlot&&) noexcept = default;
+    ~RenderMemoSlot() = default;
+    std::unique_ptr<RenderMemo, RenderMemoDrop> memo;
+};
+
 struct MibCatalog {
     std::filesystem::path folder;
     std::string index;  // the bytes of the index file that passed its checks
     ModuleCache modules;
     std::vector<std::string> warnings;  // not yet printed
+    RenderMemoSlot render_memo;         // made by the first rendering
 };
 
 // None: the folder of the running program. The steps and the index layout
@@ -54,15 +72,43 @@ struct NameEntry {
     bool operator==(const NameEntry&) const = default;
 };
 
-// Orders OIDs arc by arc, a prefix before its extensions; looks up by span without copying.
-struct OidLess {
-    using is_transparent = void;
-    bool operator()(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-    }
+// Arcs to values, kept as a tree by arc: a lookup takes one step per arc of the OID.
+class PrefixTree {
+public:
+    struct Match {
+        std::uint32_t value = 0;
+        std::size_t length = 0;  // arcs of the key, at least one
+        bool extended = false;   // some longer key begins with this one
+    };
+    // False, and the value left as it was, when the key is there already.
+    bool try_insert(std::span<const std::uint32_t> key, std::uint32_t value);
+    // The longest non-empty key that begins `oid`.
+    std::optional<Match> longest_prefix(std::span<const std::uint32_t> oid) const;
+
+private:
+    static constexpr std::uint32_t no_value = 0xFFFFFFFF;
+    struct Node {
+        std::uint32_t value = no_value;
+        std::uint32_t children = 0;
+    };
+    std::optional<std::uint32_t> child(std::uint32_t node, std::uint32_t arc) const;
+    std::vector<Node> nodes_{Node{}};                         // the first is the empty OID
+    std::unordered_map<std::uint64_t, std::uint32_t> edges_;  // node << 32 | arc to the child
 };
 
-using OidMap = std::map<std::vector<std::uint32_t>, NameEntry, OidLess>;
+// OIDs to the records they name; the first record inserted at an OID stays.
+class OidMap {
+public:
+    bool try_emplace(std::span<const std::uint32_t> oid, const NameEntry& entry);
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const PrefixTree& tree() const { return tree_; }
+    const NameEntry& entry(std::uint32_t value) const { return entries_[value]; }
+
+private:
+    PrefixTree tree_;
+    std::vector<NameEntry> entries_;
+};
 using NameMap = std::unordered_map<std::string, NameEntry, TextHash, std::equal_to<>>;
 
 struct LoadedModule {
@@ -91,6 +137,7 @@ std::optional<ObjectRef> object_for_oid(MibCatalog& catalog, std::string_view mo
 struct PrefixMatch {
     NameEntry entry;
     std::size_t length = 0;
+    bool extended = false;  // the module names some OID below the match
 };
 std::optional<PrefixMatch> longest_prefix(const OidMap& oid_map, std::span<const std::uint32_t> oid);
 

@@ -1,12 +1,16 @@
 #include "dedu-zoz/catalog/render.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "dedu-zoz/catalog/detail/mibs_detail.hpp"
 #include "dedu-zoz/catalog/names.hpp"
 #include "dedu-zoz/text/inet_text.hpp"
 #include "dedu-zoz/text/parse.hpp"
@@ -14,17 +18,159 @@
 
 namespace dedu {
 
+// A walk or a table renders many rows of the same few columns: what depends only on the column
+// is found with its first row and kept here, so that a row costs its instance and its value.
+struct RenderMemo {
+    // What decoding one INDEX item needs besides its type.
+    struct ItemFacts {
+        std::optional<std::uint64_t> fixed_size;
+        std::optional<std::vector<OctetHintField>> hint;
+        bool inet_address = false;
+        bool network_address = false;  // NetworkAddress over IpAddress
+        bool inet_address_type = false;
+    };
+    struct Item {
+        ResolvedType type;
+        ItemFacts facts;
+    };
+    // What rendering a value of one object needs.
+    struct Value {
+        TypeDetails details;
+        std::optional<std::string_view> units;
+        std::vector<std::string> labels;  // "name(n)" of each enumeration label
+        std::optional<IntegerHint> integer_hint;
+        std::optional<std::vector<OctetHintField>> octet_hint;
+        bool bits = false;
+        bool inet_address = false;
+    };
+    struct Column {
+        std::vector<std::uint32_t> prefix;
+        std::shared_ptr<const LoadedModule> module;
+        std::string head;                        // MODULE::name
+        const Table* table = nullptr;            // for a column of a table
+        std::vector<std::optional<Item>> items;  // each found when a row first reaches it
+        std::optional<Value> value;              // none for a record that is no object
+    };
+
+    PrefixTree tree;  // no key begins another
+    std::vector<std::unique_ptr<Column>> columns;
+    Column* last = nullptr;
+};
+
+void RenderMemoDrop::operator()(RenderMemo* memo) const noexcept { delete memo; }
+
 namespace {
 
 using Arcs = std::span<const std::uint32_t>;
+using Item = RenderMemo::Item;
+using ItemFacts = RenderMemo::ItemFacts;
+using ValueMemo = RenderMemo::Value;
+using Column = RenderMemo::Column;
 
-bool is_exactly(const std::optional<std::string>& text, std::string_view expected) {
-    return text && *text == expected;
-}
+bool is_exactly(const std::optional<std::string>& text, std::string_view expected) { return text && *text == expected; }
 
 std::optional<std::uint64_t> fixed_size(const TypeDetails& details) {
     if (details.z.size() != 1 || details.z[0].find("..") != std::string::npos) return std::nullopt;
     return parse_decimal_u64(details.z[0]);
+}
+
+ItemFacts facts_of(const ResolvedType& type) {
+    ItemFacts item;
+    item.fixed_size = fixed_size(type.details);
+    if (type.details.h) item.hint = parse_octet_hint(*type.details.h);
+    item.inet_address = is_exactly(type.type_name, "InetAddress");
+    item.network_address = is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.t, "IpAddress");
+    item.inet_address_type = is_exactly(type.type_name, "InetAddressType");
+    return item;
+}
+
+Item item_of(ResolvedType type) {
+    ItemFacts facts = facts_of(type);
+    return Item{std::move(type), std::move(facts)};
+}
+
+ValueMemo value_of(const LoadedModule& module, const Object& object) {
+    ValueMemo memo;
+    std::optional<std::string_view> type_name;
+    if (object.s) type_name = *object.s;
+    memo.details = resolve_type(module, type_name, object.details);
+    if (object.u) memo.units = *object.u;
+    memo.labels.reserve(memo.details.e.size());
+    for (const Label& label : memo.details.e) memo.labels.push_back(fmt::format("{}({})", label.n, label.v));
+    if (memo.details.h) {
+        memo.integer_hint = parse_integer_hint(*memo.details.h);
+        memo.octet_hint = parse_octet_hint(*memo.details.h);
+    }
+    memo.bits = !memo.details.b.empty() || is_exactly(memo.details.t, "BITS");
+    memo.inet_address = is_exactly(object.s, "InetAddress");
+    return memo;
+}
+
+std::unique_ptr<Column> column_of_entry(std::shared_ptr<const LoadedModule> module, const NameEntry& entry,
+                                        Arcs prefix) {
+    auto column = std::make_unique<Column>();
+    column->prefix.assign(prefix.begin(), prefix.end());
+    column->head = fmt::format("{}::{}", module->name, entry_name(*module, entry).value_or(std::string_view()));
+    column->table = entry.kind == NameEntry::Kind::Column ? table_of(*module, entry) : nullptr;
+    if (column->table) column->items.resize(column->table->x.size());
+    if (const Object* object = object_of(*module, entry)) column->value = value_of(*module, *object);
+    column->module = std::move(module);
+    return column;
+}
+
+RenderMemo& memo_of(MibCatalog& catalog) {
+    auto& memo = catalog.render_memo.memo;
+    if (!memo) memo.reset(new RenderMemo());
+    return *memo;
+}
+
+bool starts_column(const Column& column, Arcs oid) {
+    const auto& prefix = column.prefix;
+    return oid.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), oid.begin());
+}
+
+struct Lookup {
+    Column* column = nullptr;
+    std::unique_ptr<Column> unkept;          // holds for this OID only
+    std::optional<std::string_view> module;  // the index's answer, when no column is found
+    Column* get() const { return column ? column : unkept.get(); }
+};
+
+// The column of a row: from the memo, or found now and kept when every longer OID under its
+// prefix would find the same. Module files load exactly as a lookup without the memo loads them.
+Lookup find_column(MibCatalog& catalog, Arcs oid) {
+    RenderMemo& memo = memo_of(catalog);
+    if (memo.last && starts_column(*memo.last, oid)) return Lookup{memo.last, nullptr, std::nullopt};
+    if (auto kept = memo.tree.longest_prefix(oid); kept && oid.size() > kept->length) {
+        memo.last = memo.columns[kept->value].get();
+        return Lookup{memo.last, nullptr, std::nullopt};
+    }
+    Lookup out;
+    const auto hit = detail::index_lookup(catalog.index, oid);
+    if (!hit.module) return out;
+    out.module = hit.module;
+    auto module = load_module(catalog, *hit.module);
+    if (!module) return out;
+    auto match = longest_prefix(module->oid_map, oid);
+    if (!match) return out;
+    auto column = column_of_entry(std::move(module), match->entry, oid.first(match->length));
+    const bool holds_below =
+        hit.decided_by && *hit.decided_by <= match->length && !match->extended && oid.size() > match->length;
+    if (!holds_below) {
+        out.unkept = std::move(column);
+        return out;
+    }
+    memo.tree.try_insert(column->prefix, static_cast<std::uint32_t>(memo.columns.size()));
+    memo.columns.push_back(std::move(column));
+    memo.last = memo.columns.back().get();
+    out.column = memo.last;
+    return out;
+}
+
+void append_decimal(std::string& out, std::uint32_t value) {
+    char digits[12];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 std::optional<std::string> ipv4_from_arcs(Arcs arcs) {
@@ -33,25 +179,26 @@ std::optional<std::string> ipv4_from_arcs(Arcs arcs) {
     return ipv4_text(std::span<const std::uint8_t, 4>(octets->data(), 4));
 }
 
-std::string string_part_text(const ResolvedType& type, std::optional<std::uint32_t> inet_address_type,
-                             const snmp::Bytes& octets) {
-    if (is_exactly(type.type_name, "InetAddress")) {
+// `inet_address_type`: the value of the InetAddressType item just before, if any. (A pointer:
+// an optional here draws a false "may be used uninitialized" once inlined into the loop.)
+std::string string_part_text(const ItemFacts& item, const std::uint32_t* inet_address_type, const snmp::Bytes& octets) {
+    if (item.inet_address) {
         if (inet_address_type) {
             if (auto text = typed_inet_address_text(*inet_address_type, octets)) return *text;
         }
         if (auto text = inet_address_text(octets)) return *text;
     }
-    if (type.details.h) {
-        if (auto text = format_octets_by_hint(*type.details.h, octets)) return std::move(text->text);
+    if (item.hint) {
+        if (auto text = format_octets_by_hint(*item.hint, octets)) return std::move(text->text);
     }
     return plain_value_text(snmp::OctetString{octets}).value;
 }
 
-std::optional<DecodedIndexPart> decode_string_part(const ResolvedType& type, bool implied,
-                                                   std::optional<std::uint32_t> inet_address_type, Arcs arcs) {
+std::optional<DecodedIndexPart> decode_string_part(const ItemFacts& item, bool implied,
+                                                   const std::uint32_t* inet_address_type, Arcs arcs) {
     Arcs body;
     std::size_t used = 0;
-    if (auto size = fixed_size(type.details)) {
+    if (auto size = item.fixed_size) {
         if (arcs.size() < *size) return std::nullopt;
         body = arcs.first(static_cast<std::size_t>(*size));
         used = body.size();
@@ -65,65 +212,181 @@ std::optional<DecodedIndexPart> decode_string_part(const ResolvedType& type, boo
     }
     auto octets = arcs_to_octets(body);
     if (!octets) return std::nullopt;
-    return DecodedIndexPart{quote_text(string_part_text(type, inet_address_type, *octets)), used};
+    return DecodedIndexPart{quote_text(string_part_text(item, inet_address_type, *octets)), used};
 }
 
-ValueText octet_string_text(const Object& object, const TypeDetails& details, const snmp::OctetString& value,
-                            std::optional<std::string_view> units) {
-    if (!details.b.empty() || is_exactly(details.t, "BITS")) {
-        return value_text_with_type("BITS", bits_text(value.bytes, details.b));
-    }
-    if (is_exactly(object.s, "InetAddress")) {
-        if (auto text = inet_address_text(value.bytes)) {
-            return append_units(value_text_with_type("STRING", *text), units);
+std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const ItemFacts& item, bool implied,
+                                            const std::uint32_t* inet_address_type, Arcs arcs) {
+    const std::string_view base = type.details.t ? std::string_view(*type.details.t) : std::string_view();
+    if (base == "IpAddress") {
+        if (is_exactly(type.type_name, "NetworkAddress")) {
+            if (arcs.size() < 5 || arcs[0] != 1) return std::nullopt;
+            auto text = ipv4_from_arcs(arcs.subspan(1, 4));
+            if (!text) return std::nullopt;
+            return DecodedIndexPart{std::move(*text), 5};
         }
+        if (arcs.size() < 4) return std::nullopt;
+        auto text = ipv4_from_arcs(arcs.first(4));
+        if (!text) return std::nullopt;
+        return DecodedIndexPart{std::move(*text), 4};
     }
-    if (details.h) {
-        if (auto hinted = format_octets_by_hint(*details.h, value.bytes)) {
+    if (base == "OCTET STRING" || base == "Opaque") return decode_string_part(item, implied, inet_address_type, arcs);
+    if (base == "OBJECT IDENTIFIER") {
+        if (implied) return DecodedIndexPart{snmp::dotted(arcs), arcs.size()};
+        if (arcs.empty() || arcs[0] >= arcs.size()) return std::nullopt;
+        return DecodedIndexPart{snmp::dotted(arcs.subspan(1, arcs[0])), static_cast<std::size_t>(arcs[0]) + 1};
+    }
+    if (arcs.empty()) return std::nullopt;
+    for (const Label& label : type.details.e) {
+        if (label.v == static_cast<std::int64_t>(arcs[0])) return DecodedIndexPart{label.n, 1};
+    }
+    return DecodedIndexPart{fmt::format("{}", arcs[0]), 1};
+}
+
+// Gives each part of the instance to `part(text, network_address)`; `item_at(k)` is item k's Item.
+template <class ItemAt, class Part>
+void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_at, Part&& part) {
+    std::size_t position = 0;
+    // The InetAddressType value just read.
+    bool carrying = false;
+    std::uint32_t carried = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const bool implied = k + 1 == items.size() && items[k].y;
+        // With every arc used, only an IMPLIED last string is left to read:
+        // an empty one is written "", which reads back to no arcs, as the
+        // row's other parts do to theirs.
+        const bool rest_empty = position == arcs.size();
+        if (rest_empty && (position == 0 || !implied)) break;
+        const Item& item = item_at(k);
+        auto decoded =
+            decode_part(item.type, item.facts, implied, carrying ? &carried : nullptr, arcs.subspan(position));
+        if (!decoded) break;
+        // An empty IMPLIED OID has no text that reads back.
+        if (rest_empty && decoded->text.empty()) break;
+        carrying = !rest_empty && item.facts.inet_address_type;
+        if (carrying) carried = arcs[position];
+        part(std::string_view(decoded->text), item.facts.network_address);
+        position += decoded->used;
+    }
+    for (; position < arcs.size(); ++position) {
+        char digits[12];
+        auto end = std::to_chars(digits, digits + sizeof digits, arcs[position]).ptr;
+        part(std::string_view(digits, static_cast<std::size_t>(end - digits)), false);
+    }
+}
+
+// A NetworkAddress part leaves out its leading arc 1, which the INDEX encoding puts back when a
+// quoted or labelled part makes the name read back through the INDEX. An instance of numbers
+// only reads back as raw arcs, so there the 1 must be printed for the name to name the same OID.
+// `instance` starts after the name's first '.'; `at` holds where each NetworkAddress part starts.
+void keep_network_address_arc(std::string& name, std::size_t instance, const std::vector<std::size_t>& at) {
+    auto parts = split_instance(std::string_view(name).substr(instance));
+    if (!parts || !numeric_parts(*parts)) return;
+    for (auto k = at.rbegin(); k != at.rend(); ++k) name.insert(*k, "1.");
+}
+
+// MODULE::object, then ".part" for each instance part.
+void append_name(MibCatalog& catalog, Column& column, Arcs instance, std::string& out) {
+    out.reserve(out.size() + column.head.size() + instance.size() * 4);
+    out += column.head;
+    if (instance.empty()) return;
+    if (!column.table) {
+        for (std::uint32_t arc : instance) {
+            out.push_back('.');
+            append_decimal(out, arc);
+        }
+        return;
+    }
+    const std::size_t start = out.size() + 1;
+    std::vector<std::size_t> network_addresses;
+    auto item_at = [&](std::size_t k) -> const Item& {
+        auto& slot = column.items[k];
+        if (!slot) slot = item_of(index_item_type(catalog, *column.module, column.table->x[k]));
+        return *slot;
+    };
+    decode_index(column.table->x, instance, item_at, [&](std::string_view text, bool network_address) {
+        out.push_back('.');
+        if (network_address) network_addresses.push_back(out.size());
+        out += text;
+    });
+    if (!network_addresses.empty()) keep_network_address_arc(out, start, network_addresses);
+}
+
+// value_text_with_type, then the units.
+ValueText typed_text(std::string_view type_label, std::string_view text, std::optional<std::string_view> units) {
+    const std::size_t extra = units ? units->size() + 1 : 0;
+    ValueText out;
+    out.line.reserve(type_label.size() + 2 + text.size() + extra);
+    out.line.append(type_label).append(": ").append(text);
+    out.value.reserve(text.size() + extra);
+    out.value.append(text);
+    out.type_label = type_label;
+    out.raw = out.value;
+    return append_units(std::move(out), units);
+}
+
+ValueText integer_text(std::string_view type_label, Int128 value, const ValueMemo& memo) {
+    const auto& labels = memo.details.e;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        if (static_cast<Int128>(labels[k].v) == value) return typed_text(type_label, memo.labels[k], memo.units);
+    }
+    if (memo.integer_hint) return typed_text(type_label, format_integer_by_hint(*memo.integer_hint, value), memo.units);
+    return typed_text(type_label, int128_text(value), memo.units);
+}
+
+ValueText octet_string_text(const ValueMemo& memo, const snmp::OctetString& value) {
+    if (memo.bits) return value_text_with_type("BITS", bits_text(value.bytes, memo.details.b));
+    if (memo.inet_address) {
+        if (auto text = inet_address_text(value.bytes)) return typed_text("STRING", *text, memo.units);
+    }
+    if (memo.octet_hint) {
+        if (auto hinted = format_octets_by_hint(*memo.octet_hint, value.bytes)) {
             ValueText out = value_text_with_type("STRING", hinted->text);
             // shown like a plain readable STRING, quoted in the line only
             if (hinted->text_only) out.line = fmt::format("STRING: {}", quote_text(hinted->text));
-            return append_units(std::move(out), units);
+            return append_units(std::move(out), memo.units);
         }
     }
-    return append_units(plain_value_text(value), units);
+    return append_units(plain_value_text(value), memo.units);
+}
+
+std::optional<std::string> name_of_oid(MibCatalog& catalog, Arcs oid) {
+    Lookup found = find_column(catalog, oid);
+    Column* column = found.get();
+    if (!column) return std::nullopt;
+    std::string name;
+    append_name(catalog, *column, oid.subspan(column->prefix.size()), name);
+    return name;
 }
 
 ValueText oid_value_text(MibCatalog& catalog, const snmp::ObjectId& value) {
-    if (auto module = module_of_oid(catalog.index, value.arcs)) {
-        if (auto ref = object_for_oid(catalog, *module, value.arcs)) {
-            return value_text_with_type("OID", object_name(catalog, *ref));
-        }
-    }
+    if (auto name = name_of_oid(catalog, value.arcs)) return value_text_with_type("OID", *name);
     return plain_value_text(value);
 }
 
-ValueText object_value_text(MibCatalog& catalog, const Object& object, const TypeDetails& details,
-                            const snmp::Value& value) {
-    std::optional<std::string_view> units;
-    if (object.u) units = *object.u;
+ValueText object_value_text(MibCatalog& catalog, const ValueMemo& memo, const snmp::Value& value) {
     return std::visit(
         [&](const auto& v) -> ValueText {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, snmp::Integer>) {
-                return render_integer("INTEGER", v.value, details, units);
+                return integer_text("INTEGER", v.value, memo);
             } else if constexpr (std::is_same_v<T, snmp::Counter32>) {
-                return render_integer("Counter32", v.value, details, units);
+                return integer_text("Counter32", v.value, memo);
             } else if constexpr (std::is_same_v<T, snmp::Gauge32>) {
-                return render_integer("Gauge32", v.value, details, units);
+                return integer_text("Gauge32", v.value, memo);
             } else if constexpr (std::is_same_v<T, snmp::UInteger32>) {
-                return render_integer("UInteger32", v.value, details, units);
+                return integer_text("UInteger32", v.value, memo);
             } else if constexpr (std::is_same_v<T, snmp::Counter64>) {
-                return render_integer("Counter64", static_cast<Int128>(v.value), details, units);
+                return integer_text("Counter64", static_cast<Int128>(v.value), memo);
             } else if constexpr (std::is_same_v<T, snmp::OctetString>) {
-                return octet_string_text(object, details, v, units);
+                return octet_string_text(memo, v);
             } else if constexpr (std::is_same_v<T, snmp::ObjectId>) {
                 return oid_value_text(catalog, v);
             } else if constexpr (std::is_same_v<T, snmp::Null> || std::is_same_v<T, snmp::NoSuchObject> ||
                                  std::is_same_v<T, snmp::NoSuchInstance> || std::is_same_v<T, snmp::EndOfMibView>) {
                 return plain_value_text(value);
             } else {
-                return append_units(plain_value_text(value), units);
+                return append_units(plain_value_text(value), memo.units);
             }
         },
         value);
@@ -152,9 +415,7 @@ std::string format_labels(const std::vector<Label>& labels) {
 
 ValueText append_units(ValueText text, std::optional<std::string_view> units) {
     if (!units) return text;
-    text.line = fmt::format("{} {}", text.line, *units);
-    text.value = fmt::format("{} {}", text.value, *units);
-    text.raw = fmt::format("{} {}", text.raw, *units);
+    for (std::string* part : {&text.line, &text.value, &text.raw}) part->append(1, ' ').append(*units);
     return text;
 }
 
@@ -201,130 +462,41 @@ std::string bits_text(std::span<const std::uint8_t> octets, const std::vector<La
 std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool implied,
                                                   std::optional<std::uint32_t> inet_address_type,
                                                   std::span<const std::uint32_t> arcs) {
-    const std::string_view base = type.details.t ? std::string_view(*type.details.t) : std::string_view();
-    if (base == "IpAddress") {
-        if (is_exactly(type.type_name, "NetworkAddress")) {
-            if (arcs.size() < 5 || arcs[0] != 1) return std::nullopt;
-            auto text = ipv4_from_arcs(arcs.subspan(1, 4));
-            if (!text) return std::nullopt;
-            return DecodedIndexPart{std::move(*text), 5};
-        }
-        if (arcs.size() < 4) return std::nullopt;
-        auto text = ipv4_from_arcs(arcs.first(4));
-        if (!text) return std::nullopt;
-        return DecodedIndexPart{std::move(*text), 4};
-    }
-    if (base == "OCTET STRING" || base == "Opaque") return decode_string_part(type, implied, inet_address_type, arcs);
-    if (base == "OBJECT IDENTIFIER") {
-        if (implied) return DecodedIndexPart{snmp::dotted(arcs), arcs.size()};
-        if (arcs.empty() || arcs[0] >= arcs.size()) return std::nullopt;
-        return DecodedIndexPart{snmp::dotted(arcs.subspan(1, arcs[0])), static_cast<std::size_t>(arcs[0]) + 1};
-    }
-    if (arcs.empty()) return std::nullopt;
-    for (const Label& label : type.details.e) {
-        if (label.v == static_cast<std::int64_t>(arcs[0])) return DecodedIndexPart{label.n, 1};
-    }
-    return DecodedIndexPart{fmt::format("{}", arcs[0]), 1};
+    return decode_part(type, facts_of(type), implied, inet_address_type ? &*inet_address_type : nullptr, arcs);
 }
-
-namespace {
-
-struct DecodedIndex {
-    std::vector<std::string> parts;
-    std::vector<std::size_t> network_addresses;  // the parts that a NetworkAddress item gave
-};
-
-DecodedIndex decode_index(MibCatalog& catalog, const LoadedModule& module, const std::vector<IndexItem>& items,
-                          std::span<const std::uint32_t> arcs) {
-    DecodedIndex decoded;
-    std::size_t position = 0;
-    std::optional<std::uint32_t> carried;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const bool implied = k + 1 == items.size() && items[k].y;
-        // With every arc used, only an IMPLIED last string is left to read:
-        // an empty one is written "", which reads back to no arcs, as the
-        // row's other parts do to theirs.
-        const bool rest_empty = position == arcs.size();
-        if (rest_empty && (position == 0 || !implied)) break;
-        const ResolvedType type = index_item_type(catalog, module, items[k]);
-        auto part = decode_index_part(type, implied, carried, arcs.subspan(position));
-        if (!part) break;
-        // An empty IMPLIED OID has no text that reads back.
-        if (rest_empty && part->text.empty()) break;
-        if (is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.t, "IpAddress"))
-            decoded.network_addresses.push_back(decoded.parts.size());
-        carried.reset();
-        if (!rest_empty && is_exactly(type.type_name, "InetAddressType")) carried = arcs[position];
-        decoded.parts.push_back(std::move(part->text));
-        position += part->used;
-    }
-    for (; position < arcs.size(); ++position) decoded.parts.push_back(fmt::format("{}", arcs[position]));
-    return decoded;
-}
-
-// A NetworkAddress part leaves out its leading arc 1, which the INDEX encoding puts back when a
-// quoted or labelled part makes the name read back through the INDEX. An instance of numbers
-// only reads back as raw arcs, so there the 1 must be printed for the name to name the same OID.
-void keep_network_address_arc(DecodedIndex& decoded) {
-    if (decoded.network_addresses.empty()) return;
-    std::string instance;
-    for (std::size_t k = 0; k < decoded.parts.size(); ++k) {
-        if (k) instance.push_back('.');
-        instance += decoded.parts[k];
-    }
-    auto parts = split_instance(instance);
-    if (!parts || !numeric_parts(*parts)) return;
-    for (std::size_t k : decoded.network_addresses) decoded.parts[k].insert(0, "1.");
-}
-
-}  // namespace
 
 std::vector<std::string> decode_index_parts(MibCatalog& catalog, const LoadedModule& module,
                                             const std::vector<IndexItem>& items, std::span<const std::uint32_t> arcs) {
-    return decode_index(catalog, module, items, arcs).parts;
+    std::optional<Item> item;
+    auto item_at = [&](std::size_t k) -> const Item& {
+        item = item_of(index_item_type(catalog, module, items[k]));
+        return *item;
+    };
+    std::vector<std::string> parts;
+    decode_index(items, arcs, item_at, [&](std::string_view text, bool) { parts.emplace_back(text); });
+    return parts;
 }
 
 std::string object_name(MibCatalog& catalog, const ObjectRef& ref) {
-    const LoadedModule& module = *ref.module;
-    std::string out = fmt::format("{}::{}", module.name, entry_name(module, ref.entry).value_or(std::string_view()));
-    if (ref.instance.empty()) return out;
-    const Table* table = ref.entry.kind == NameEntry::Kind::Column ? table_of(module, ref.entry) : nullptr;
-    if (table) {
-        DecodedIndex decoded = decode_index(catalog, module, table->x, ref.instance);
-        keep_network_address_arc(decoded);
-        for (const auto& part : decoded.parts) {
-            out.push_back('.');
-            out += part;
-        }
-    } else {
-        out += "." + snmp::dotted(ref.instance);
-    }
+    auto column = column_of_entry(ref.module, ref.entry, {});
+    std::string out;
+    append_name(catalog, *column, ref.instance, out);
     return out;
 }
 
 RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value) {
     RenderedVarbind out;
-    auto module_name = module_of_oid(catalog.index, oid);
-    if (!module_name) {
+    Lookup found = find_column(catalog, oid);
+    Column* column = found.get();
+    if (!column) {
+        if (found.module) out.module = std::string(*found.module);
         out.value_text = plain_value_text(value);
         return out;
     }
-    out.module = std::string(*module_name);
-    auto ref = object_for_oid(catalog, *out.module, oid);
-    if (!ref) {
-        out.value_text = plain_value_text(value);
-        return out;
-    }
-    out.name = object_name(catalog, *ref);
-    const Object* object = object_of(*ref->module, ref->entry);
-    if (!object) {
-        out.value_text = plain_value_text(value);
-        return out;
-    }
-    std::optional<std::string_view> type_name;
-    if (object->s) type_name = *object->s;
-    const TypeDetails details = resolve_type(*ref->module, type_name, object->details);
-    out.value_text = object_value_text(catalog, *object, details, value);
+    out.module = column->module->name;
+    out.name.emplace();
+    append_name(catalog, *column, oid.subspan(column->prefix.size()), *out.name);
+    out.value_text = column->value ? object_value_text(catalog, *column->value, value) : plain_value_text(value);
     return out;
 }
 

@@ -138,13 +138,13 @@ std::optional<std::uint32_t> row_status_column(const TableRef& table) {
 std::string defval_text(const DefVal& defval, const TypeDetails& type) {
     const std::string_view kind = defval.k;
     if (kind == "enum") {
-        if (defval.n) return fmt::format("{}({})", text_of(defval.v), *defval.n);
-        return std::string(text_of(defval.v));
+        if (defval.n) return fmt::format("{}({})", text_of(defval.v.get()), *defval.n);
+        return std::string(text_of(defval.v.get()));
     }
     if (kind == "bits") {
         std::string names;
         bool first = true;
-        if (const auto* items = std::get_if<json::Array>(&defval.v.data)) {
+        if (const auto* items = std::get_if<json::Array>(&defval.v.get().data)) {
             for (const json::Value& item : *items) {
                 const auto* name = std::get_if<std::string>(&item.data);
                 if (!name) continue;
@@ -155,18 +155,18 @@ std::string defval_text(const DefVal& defval, const TypeDetails& type) {
         }
         return fmt::format("{{ {} }}", names);
     }
-    if (kind == "bytes") return fmt::format("'{}'H", text_of(defval.v));
-    if (kind == "string") return quote_text(text_of(defval.v));
+    if (kind == "bytes") return fmt::format("'{}'H", text_of(defval.v.get()));
+    if (kind == "string") return quote_text(text_of(defval.v.get()));
     if (kind == "oid") {
-        if (defval.r) return fmt::format("{} ({})", *defval.r, text_of(defval.v));
-        return std::string(text_of(defval.v));
+        if (defval.r) return fmt::format("{} ({})", *defval.r, text_of(defval.v.get()));
+        return std::string(text_of(defval.v.get()));
     }
-    if (auto number = signed_integer_of(defval.v)) {
+    if (auto number = signed_integer_of(defval.v.get())) {
         if (type.h) {
             if (auto text = format_integer_by_hint(*type.h, *number)) return std::move(*text);
         }
     }
-    return json::compact_text(defval.v);
+    return json::compact_text(defval.v.get());
 }
 
 }  // namespace dedu

@@ -165,15 +165,20 @@ std::optional<std::vector<OctetHintField>> parse_octet_hint(std::string_view hin
 std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<const std::uint8_t> octets) {
     auto fields = parse_octet_hint(hint);
     if (!fields) return std::nullopt;
+    return format_octets_by_hint(*fields, octets);
+}
+
+std::optional<HintText> format_octets_by_hint(std::span<const OctetHintField> fields,
+                                              std::span<const std::uint8_t> octets) {
     HintText out;
-    out.text_only = std::all_of(fields->begin(), fields->end(), [](const OctetHintField& f) {
+    out.text_only = std::all_of(fields.begin(), fields.end(), [](const OctetHintField& f) {
         return f.format == HintFormat::A || f.format == HintFormat::T;
     });
     const std::size_t n = octets.size();
     std::size_t pos = 0;
     std::size_t fi = 0;
     while (pos < n) {
-        const OctetHintField& f = (*fields)[fi];
+        const OctetHintField& f = fields[fi];
         unsigned count = 1;
         if (f.repeat) count = octets[pos++];
         for (unsigned app = 1; app <= count && pos < n; ++app) {
@@ -206,7 +211,7 @@ std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<c
             }
         }
         if (f.repeat && f.terminator && pos < n) sys::append_utf8(out.text, *f.terminator);
-        if (fi + 1 < fields->size()) ++fi;
+        if (fi + 1 < fields.size()) ++fi;
     }
     return out;
 }
@@ -275,25 +280,35 @@ std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_v
     return out;
 }
 
-std::optional<std::string> format_integer_by_hint(std::string_view hint, Int128 value) {
-    if (hint.empty()) return std::nullopt;
-    const std::string sign = value < 0 ? "-" : "";
-    const UInt128 mag = magnitude(value);
+std::optional<IntegerHint> parse_integer_hint(std::string_view hint) {
     if (hint.size() == 1) {
         auto radix = integer_hint_radix(hint[0]);
         if (!radix) return std::nullopt;
-        return sign + unsigned_text(mag, *radix);
+        return IntegerHint{*radix, 0};
     }
     if (hint.starts_with("d-")) {
         auto n = hint_decimals(hint.substr(2));
         if (!n) return std::nullopt;
-        std::string digits = unsigned_text(mag, 10);
-        if (*n == 0) return sign + digits;
-        if (digits.size() < *n + 1) digits.insert(0, *n + 1 - digits.size(), '0');
-        const std::size_t cut = digits.size() - *n;
-        return sign + digits.substr(0, cut) + "." + digits.substr(cut);
+        return IntegerHint{10, *n};
     }
     return std::nullopt;
+}
+
+std::string format_integer_by_hint(const IntegerHint& hint, Int128 value) {
+    std::string out = value < 0 ? "-" : "";
+    std::string digits = unsigned_text(magnitude(value), hint.radix);
+    const std::size_t n = hint.decimals;
+    if (n == 0) return out + digits;
+    if (digits.size() < n + 1) digits.insert(0, n + 1 - digits.size(), '0');
+    const std::size_t cut = digits.size() - n;
+    out.append(digits, 0, cut).append(".").append(digits, cut);
+    return out;
+}
+
+std::optional<std::string> format_integer_by_hint(std::string_view hint, Int128 value) {
+    auto parsed = parse_integer_hint(hint);
+    if (!parsed) return std::nullopt;
+    return format_integer_by_hint(*parsed, value);
 }
 
 std::optional<Int128> integer_from_hint(std::string_view hint, std::string_view text) {

@@ -25,10 +25,10 @@ enum class HintFormat : std::uint8_t { A, D, O, T, X };
 
 // One octet-format field of a hint; a parsed hint is a non-empty list of them.
 struct OctetHintField {
-    std::uint64_t length = 0;               // for a and t an upper bound in octets
+    std::uint64_t length = 0;  // for a and t an upper bound in octets
     std::optional<char32_t> separator;
-    std::optional<char32_t> terminator;     // only with `repeat`
-    bool repeat = false;                    // the first octet gives the number of applications
+    std::optional<char32_t> terminator;  // only with `repeat`
+    bool repeat = false;                 // the first octet gives the number of applications
     HintFormat format = HintFormat::X;
 };
 
@@ -39,10 +39,21 @@ struct HintText {
 
 std::optional<std::vector<OctetHintField>> parse_octet_hint(std::string_view hint);
 std::optional<HintText> format_octets_by_hint(std::string_view hint, std::span<const std::uint8_t> octets);
+// The same with the hint parsed already, for a hint used many times.
+std::optional<HintText> format_octets_by_hint(std::span<const OctetHintField> fields,
+                                              std::span<const std::uint8_t> octets);
 // Text typed in the displayed form back to octets; hints with a repeat part are not reversible.
 std::optional<snmp::Bytes> octets_from_hint(std::string_view hint, std::string_view text);
 
 std::optional<std::string> format_integer_by_hint(std::string_view hint, Int128 value);
+
+// An integer hint parsed: one radix letter, or d-N.
+struct IntegerHint {
+    unsigned radix = 10;
+    unsigned decimals = 0;  // only with radix 10
+};
+std::optional<IntegerHint> parse_integer_hint(std::string_view hint);
+std::string format_integer_by_hint(const IntegerHint& hint, Int128 value);
 std::optional<Int128> integer_from_hint(std::string_view hint, std::string_view text);
 
 // N of a d-N hint from the text after "d-": optional "+", digits, below 39.

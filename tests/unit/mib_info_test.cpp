@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dedu-zoz/catalog/mib_info.hpp"
+#include "json/json.hpp"
 
 namespace {
 
@@ -109,6 +110,27 @@ TEST(ModuleInfoErrors, TextsAndPositions) {
         {R"({"zz":[1,}})", "expected value at line 1 column 10"},
         {"x", "expected value at line 1 column 1"},
         {defval_depth(128), "recursion limit exceeded at line 1 column 170"},
+    };
+    for (const auto& c : cases) {
+        auto result = parse_module_info(c.text);
+        ASSERT_FALSE(result.has_value()) << c.text;
+        EXPECT_EQ(result.error(), c.error) << c.text;
+    }
+}
+
+// Each record kind refuses a missing required key, and an array form that ends too soon.
+TEST(ModuleInfoErrors, RequiredKeysOfEveryRecord) {
+    const ErrorCase cases[] = {
+        {R"({"traps":[{"i":"1"}]})", "missing field `n` at line 1 column 19"},
+        {R"({"traps":[["1"]]})", "invalid length 1, expected struct Trap with 3 elements at line 1 column 15"},
+        {R"({"tables":[{"n":"t"}]})", "missing field `i` at line 1 column 20"},
+        {R"({"tables":[["1"]]})", "invalid length 1, expected struct Table with 5 elements at line 1 column 16"},
+        {R"({"tables":[{"i":"1","n":"t","x":[{"m":"M"}]}]})", "missing field `n` at line 1 column 42"},
+        {R"({"syntax":{"T":{"e":[{"n":"a"}]}}})", "missing field `v` at line 1 column 30"},
+        {R"({"scalars":[{"n":"a","dv":{"k":"enum"}}]})", "missing field `v` at line 1 column 38"},
+        {R"({"scalars":[{"n":"a","dv":["enum",1,null]}]})",
+         "invalid length 3, expected struct DefVal with 4 elements at line 1 column 41"},
+        {R"({"scalars":[{"n":"a","e":[{"n":"x"}]}]})", "missing field `v` at line 1 column 37"},
     };
     for (const auto& c : cases) {
         auto result = parse_module_info(c.text);
@@ -235,7 +257,7 @@ TEST(ModuleInfo, ExampleFileAndEmbeddedTypeFacts) {
     EXPECT_EQ(table.c[2].details.e[1].n, "busy");
     EXPECT_EQ(table.c[2].details.e[1].v, 2);
     ASSERT_TRUE(table.c[2].dv);
-    EXPECT_EQ(std::get<std::string>(table.c[2].dv->v.data), "idle");
+    EXPECT_EQ(std::get<std::string>(table.c[2].dv->v.get().data), "idle");
     EXPECT_EQ(table.c[2].dv->n, 1);
     ASSERT_EQ(info->traps.size(), 1u);
     EXPECT_EQ(info->traps[0].v.size(), 1u);

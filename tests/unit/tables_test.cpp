@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "dedu-zoz/catalog/mibs.hpp"
+#include "json/json.hpp"
 #include "testdata/catalog_fixture.hpp"
 
 namespace {
@@ -110,17 +111,17 @@ TEST_F(TablesTest, TableForOid) {
     };
     const std::vector<Case> cases = {
         {if_table, "ifTable"},
-        {with(if_table, {1}), "ifTable"},               // the entry
-        {with(if_table, {1, 2}), std::nullopt},         // ifDescr
-        {with(if_table, {1, 2, 3}), std::nullopt},      // an ifDescr instance
-        {with(if_table, {2}), std::nullopt},            // beside the entry
-        {with(if_table, {1, 1, 1}), std::nullopt},      // under a column
-        {{1, 3, 6, 1, 2, 1, 2, 1}, std::nullopt},       // ifNumber, a scalar
-        {{1, 3, 6, 1, 2, 1, 2}, std::nullopt},          // above every table
+        {with(if_table, {1}), "ifTable"},                     // the entry
+        {with(if_table, {1, 2}), std::nullopt},               // ifDescr
+        {with(if_table, {1, 2, 3}), std::nullopt},            // an ifDescr instance
+        {with(if_table, {2}), std::nullopt},                  // beside the entry
+        {with(if_table, {1, 1, 1}), std::nullopt},            // under a column
+        {{1, 3, 6, 1, 2, 1, 2, 1}, std::nullopt},             // ifNumber, a scalar
+        {{1, 3, 6, 1, 2, 1, 2}, std::nullopt},                // above every table
         {{1, 3, 6, 1, 4, 1, 32473, 66, 0, 1}, std::nullopt},  // a notification
         {tab_table, "tabTable"},
-        {{1, 3, 6, 1, 4, 1, 32473, 68, 1}, std::nullopt},     // a module without a file
-        {{1, 3, 6, 1, 4, 1, 99999, 1}, std::nullopt},         // no module at all
+        {{1, 3, 6, 1, 4, 1, 32473, 68, 1}, std::nullopt},  // a module without a file
+        {{1, 3, 6, 1, 4, 1, 99999, 1}, std::nullopt},      // no module at all
     };
     for (const auto& c : cases) {
         auto ref = dedu::table_for_oid(catalog_, c.oid);
@@ -200,12 +201,12 @@ TEST_F(TablesTest, RowStatusColumn) {
         std::optional<std::uint32_t> column;
     };
     const std::vector<Case> cases = {
-        {tab_table, 9},                                   // the lower of two RowStatus columns
+        {tab_table, 9},                                       // the lower of two RowStatus columns
         {{1, 3, 6, 1, 4, 1, 32473, 66, 2, 2}, std::nullopt},  // INTEGER with RowStatus labels, another name
         {if_table, std::nullopt},
-        {{1, 3, 6, 1, 2, 1, 31, 1, 4}, 2},                // ifRcvAddressTable
-        {{1, 3, 6, 1, 2, 1, 4, 34}, 10},                  // ipAddressTable
-        {{1, 3, 6, 1, 6, 3, 12, 1, 2}, 9},                // snmpTargetAddrTable
+        {{1, 3, 6, 1, 2, 1, 31, 1, 4}, 2},  // ifRcvAddressTable
+        {{1, 3, 6, 1, 2, 1, 4, 34}, 10},    // ipAddressTable
+        {{1, 3, 6, 1, 6, 3, 12, 1, 2}, 9},  // snmpTargetAddrTable
     };
     for (const auto& c : cases) EXPECT_EQ(dedu::row_status_column(table(c.table)), c.column) << dedu::oid_text(c.table);
 }
@@ -291,7 +292,8 @@ TEST(DefvalText, Kinds) {
         {{"int", json::Value{std::uint64_t{255}}, std::nullopt, std::nullopt}, &hex_hint, "ff"},
         {{"int", json::Value{std::uint64_t{7}}, std::nullopt, std::nullopt}, &bad_hint, "7"},
         // Above the signed 64-bit range the hint is not used.
-        {{"int", json::Value{std::uint64_t{18446744073709551615u}}, std::nullopt, std::nullopt}, &hundredths,
+        {{"int", json::Value{std::uint64_t{18446744073709551615u}}, std::nullopt, std::nullopt},
+         &hundredths,
          "18446744073709551615"},
         {{"int", json::Value{1.5}, std::nullopt, std::nullopt}, &hundredths, "1.5"},
         {{"int", json::Value{2.0}, std::nullopt, std::nullopt}, &plain, "2.0"},
@@ -301,7 +303,8 @@ TEST(DefvalText, Kinds) {
         {{"other", json::Value{nullptr}, std::nullopt, std::nullopt}, &plain, "null"},
         {{"other", json::Value{names}, std::nullopt, std::nullopt}, &plain, "[\"a\",5,\"b\"]"},
         {{"other", json::Value{json::Members{{"z", json::Value{false}}, {"a", jstr("x")}}}, std::nullopt, std::nullopt},
-         &plain, "{\"a\":\"x\",\"z\":false}"},
+         &plain,
+         "{\"a\":\"x\",\"z\":false}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dedu::defval_text(c.defval, *c.type), c.text) << c.defval.k << " -> " << c.text;

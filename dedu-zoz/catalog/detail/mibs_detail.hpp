@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,14 @@ namespace dedu::index_layout {
 inline constexpr std::size_t header_size = 128;
 inline constexpr std::string_view magic{"QVMIBIX\0", 8};
 inline constexpr std::uint16_t version = 1;
-inline constexpr std::size_t version_at = 8;              // 2 bytes
-inline constexpr std::size_t header_size_at = 12;         // 4 bytes
-inline constexpr std::size_t node_table_offset_at = 24;   // 4 bytes
-inline constexpr std::size_t node_table_size_at = 28;     // 4 bytes
-inline constexpr std::size_t module_table_offset_at = 56; // 4 bytes
-inline constexpr std::size_t module_count_at = 60;        // 4 bytes
-inline constexpr std::size_t module_name_width_at = 64;   // 4 bytes
-inline constexpr std::size_t checksum_at = 68;            // 4 bytes: CRC-32 of every byte from header_size on
+inline constexpr std::size_t version_at = 8;               // 2 bytes
+inline constexpr std::size_t header_size_at = 12;          // 4 bytes
+inline constexpr std::size_t node_table_offset_at = 24;    // 4 bytes
+inline constexpr std::size_t node_table_size_at = 28;      // 4 bytes
+inline constexpr std::size_t module_table_offset_at = 56;  // 4 bytes
+inline constexpr std::size_t module_count_at = 60;         // 4 bytes
+inline constexpr std::size_t module_name_width_at = 64;    // 4 bytes
+inline constexpr std::size_t checksum_at = 68;             // 4 bytes: CRC-32 of every byte from header_size on
 
 // A node is child_count (4) and module (4); its child entries follow it, each
 // arc (4) and link (4). Positions count in units of one node.
@@ -71,6 +72,14 @@ std::optional<IndexCandidate> next_index_file(std::filesystem::directory_iterato
 void sort_index_files(std::vector<IndexCandidate>& candidates);
 // None when the bytes pass; else the check text.
 std::optional<std::string> check_index_header(std::string_view bytes);
+
+// module_of_oid's answer, and how far it reaches: with `decided_by`, every OID that begins
+// with that many of the OID's arcs and is longer gets the same answer.
+struct IndexHit {
+    std::optional<std::string_view> module;
+    std::optional<std::size_t> decided_by;
+};
+IndexHit index_lookup(std::string_view index, std::span<const std::uint32_t> oid);
 
 // gzip (first member) to its content; the error is the decompressor's
 // description, or too_large_text(max_bytes) when the content is longer.
