@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +32,8 @@ argparse::Output output(std::variant<Cli, argparse::Output> r) {
 template <class Cli>
 struct Program {
     using Parsed = std::variant<Cli, argparse::Output>;
-    using Parser = Parsed (*)(std::span<const std::string>, const argparse::Console&);
+    // A function or the frame's quiet parser object.
+    using Parser = std::function<Parsed(std::span<const std::string>, const argparse::Console&)>;
     using Step = std::vector<std::string> (*)(std::vector<std::string>);
 
     std::string_view path;  // what the tests start the program as
