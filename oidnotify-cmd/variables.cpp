@@ -125,8 +125,9 @@ std::expected<std::vector<NotificationVariable>, std::string> given_variables(co
     if (cli.var_oids) return list_variables(cli, *cli.var_oids);
     auto lines = dedu::gather_variables(cli.varbind, cli.varbind_file);
     if (!lines) return std::unexpected(std::move(lines.error()));
+    // Grown, not reserved: reserving the whole list beside the lines raised
+    // the peak memory of a long -vbf file.
     std::vector<NotificationVariable> given;
-    given.reserve(lines->size());
     for (auto& line : *lines)
         given.push_back({std::move(line.oid_text), std::move(line.value_text), line.value_type,
                          line.source.value_or(dedu::VarbindSource{})});
