@@ -51,7 +51,7 @@ std::vector<snmp::VarBind> collect_chain(const std::vector<snmp::VarBind>& value
 std::string binding_text(const snmp::VarBind& vb, dedu::MibCatalog* catalog) {
     if (!catalog) return dedu::varbind_line(vb.oid, vb.value);
     auto rendered = dedu::render_varbind(*catalog, vb.oid, vb.value);
-    const std::string name = rendered.name ? *rendered.name : "." + snmp::dotted(vb.oid);
+    const std::string name = rendered.name ? *rendered.name : fmt::format("{}", snmp::with_dot(vb.oid));
     return fmt::format("{} = {}", name, rendered.value_text.line);
 }
 
@@ -153,7 +153,7 @@ std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::
 }
 
 std::string invalid_row_oid_message(const snmp::Oid& oid, std::string_view oid_error) {
-    return fmt::format("invalid row OID .{}: {}", snmp::dotted(oid), oid_error);
+    return fmt::format("invalid row OID {}: {}", snmp::with_dot(oid), oid_error);
 }
 
 std::string no_row_status_message(const dedu::TableRef& table) {
@@ -290,8 +290,8 @@ std::expected<RowTarget, std::string> settle_target(const Cli& cli, dedu::MibCat
         if (!cli.row_status) {
             if (catalog)
                 return std::unexpected(
-                    fmt::format("the MIB catalog has no table at .{}; give its RowStatus column with -rs",
-                                snmp::dotted(table_oid)));
+                    fmt::format("the MIB catalog has no table at {}; give its RowStatus column with -rs",
+                                snmp::with_dot(table_oid)));
             if (cli.mib)
                 return std::unexpected(
                     std::string("no MIB catalog was loaded; give the table's RowStatus column with -rs"));

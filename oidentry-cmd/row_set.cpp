@@ -13,15 +13,15 @@
 namespace oidentry {
 
 std::string unknown_outcome_note(bool remove, const snmp::Oid& row_status_oid) {
-    return fmt::format("; the agent may have {} the row anyway: check with oidpeek -o:.{}",
-                       remove ? "deleted" : "changed", snmp::dotted(row_status_oid));
+    return fmt::format("; the agent may have {} the row anyway: check with oidpeek -o:{}",
+                       remove ? "deleted" : "changed", snmp::with_dot(row_status_oid));
 }
 
 std::string kept_row_note(const snmp::Oid& row_status_oid) {
     return fmt::format(
-        "; the row is left in the agent but not active (-keep): fix it with oidpoke and set .{} to active(1), or "
+        "; the row is left in the agent but not active (-keep): fix it with oidpoke and set {} to active(1), or "
         "delete it with oidentry -rm",
-        snmp::dotted(row_status_oid));
+        snmp::with_dot(row_status_oid));
 }
 
 std::optional<std::string> set_failure(const std::expected<std::vector<snmp::VarBind>, snmp::Error>& answer,

@@ -52,23 +52,23 @@ std::optional<std::string> enterprise_warning(const snmp::Oid& enterprise_oid, c
                                               const V1Trap& derived) {
     if (enterprise_oid == derived.enterprise) return std::nullopt;
     return fmt::format(
-        "-eo .{} is not sent: it is for the standard traps, such as coldStart, and the enterprise of "
-        ".{} is .{}",
-        snmp::dotted(enterprise_oid), snmp::dotted(trap_oid), snmp::dotted(derived.enterprise));
+        "-eo {} is not sent: it is for the standard traps, such as coldStart, and the enterprise of "
+        "{} is {}",
+        snmp::with_dot(enterprise_oid), snmp::with_dot(trap_oid), snmp::with_dot(derived.enterprise));
 }
 
 void catalog_checks(dedu::MibCatalog& catalog, const snmp::Oid& trap_oid, const std::vector<snmp::VarBind>& varbinds,
                     std::vector<std::string>& warnings) {
     auto info = notification_info(catalog, trap_oid);
     if (!info) {
-        warnings.push_back(fmt::format("the MIB catalog has no notification at .{}", snmp::dotted(trap_oid)));
+        warnings.push_back(fmt::format("the MIB catalog has no notification at {}", snmp::with_dot(trap_oid)));
         return;
     }
     const std::string list = fmt::format("{}", fmt::join(object_names(*info), ", "));
     for (const auto& vb : varbinds) {
         if (in_objects(info->objects, vb.oid)) continue;
         auto rendered = dedu::render_varbind(catalog, vb.oid, vb.value);
-        std::string name = rendered.name ? *rendered.name : "." + snmp::dotted(vb.oid);
+        std::string name = rendered.name ? *rendered.name : fmt::format("{}", snmp::with_dot(vb.oid));
         warnings.push_back(fmt::format("{} is not one of the OBJECTS of {} ({})", name, info->name, list));
     }
 }

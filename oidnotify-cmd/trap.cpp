@@ -25,7 +25,7 @@ std::optional<std::int32_t> standard_trap(const snmp::Oid& trap_oid) {
 
 std::expected<V1Trap, std::string> enterprise_specific_trap(const snmp::Oid& trap_oid) {
     auto refuse = [&](std::string_view reason) {
-        return std::unexpected(fmt::format("-to .{} cannot be sent as a v1 trap: {}", snmp::dotted(trap_oid), reason));
+        return std::unexpected(fmt::format("-to {} cannot be sent as a v1 trap: {}", snmp::with_dot(trap_oid), reason));
     };
     if (trap_oid.empty()) return refuse("it is empty");
     const std::uint32_t last = trap_oid.back();
@@ -34,7 +34,7 @@ std::expected<V1Trap, std::string> enterprise_specific_trap(const snmp::Oid& tra
     snmp::Oid enterprise(trap_oid.begin(), trap_oid.end() - 1);
     if (trap_oid.size() >= 2 && enterprise.back() == 0) enterprise.pop_back();
     if (!snmp::is_encodable(enterprise))
-        return refuse(fmt::format("its enterprise .{} is not an OID that can be sent", snmp::dotted(enterprise)));
+        return refuse(fmt::format("its enterprise {} is not an OID that can be sent", snmp::with_dot(enterprise)));
     return V1Trap{std::move(enterprise), 6, static_cast<std::int32_t>(last)};
 }
 

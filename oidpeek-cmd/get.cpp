@@ -17,12 +17,12 @@ namespace oidpeek {
 ReadOutcome outcome_for(const snmp::VarBind& vb, const Cli& cli, dedu::MibCatalog* catalog) {
     ReadOutcome out;
     if (snmp::is_exception(vb.value)) {
-        out.problem = fmt::format("{}: .{}", dedu::plain_value_text(vb.value).value, snmp::dotted(vb.oid));
+        out.problem = fmt::format("{}: {}", dedu::plain_value_text(vb.value).value, snmp::with_dot(vb.oid));
         if (cli.quiet) return out;
     }
     if (!catalog) {
         auto text = dedu::plain_value_text(vb.value);
-        out.text = cli.quiet ? text.value : fmt::format(".{} = {}", snmp::dotted(vb.oid), text.line);
+        out.text = cli.quiet ? text.value : fmt::format("{} = {}", snmp::with_dot(vb.oid), text.line);
         return out;
     }
     auto rendered = dedu::render_varbind(*catalog, vb.oid, vb.value);
@@ -32,7 +32,7 @@ ReadOutcome outcome_for(const snmp::VarBind& vb, const Cli& cli, dedu::MibCatalo
     }
     if (rendered.name) out.text = fmt::format("{} = {}", *rendered.name, rendered.value_text.line);
     else
-        out.text = fmt::format(".{} = {}\nMIB: {}", snmp::dotted(vb.oid), rendered.value_text.line,
+        out.text = fmt::format("{} = {}\nMIB: {}", snmp::with_dot(vb.oid), rendered.value_text.line,
                                rendered.module.value_or("unknown"));
     if (cli.describe) dedu::append_description(out.text, *catalog, vb.oid, vb.value);
     return out;

@@ -1,11 +1,14 @@
 // Object identifiers as they can travel in BER.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "snmp/value.hpp"
 
@@ -28,6 +31,13 @@ std::string dotted(std::span<const std::uint32_t> arcs);
 // The same text appended to `out`.
 void append_dotted(std::string& out, std::span<const std::uint32_t> arcs);
 
+// An OID as the programs print it, with its leading dot:
+// fmt::format("at {}", snmp::with_dot(oid)) gives "at .1.3.6.1".
+struct WithDot {
+    std::span<const std::uint32_t> arcs;
+};
+inline WithDot with_dot(std::span<const std::uint32_t> arcs) { return WithDot{arcs}; }
+
 // SNMP order: arc by arc as unsigned numbers, a proper prefix first.
 inline bool oid_less(const Oid& a, const Oid& b) { return a < b; }
 
@@ -36,3 +46,12 @@ inline bool oid_starts_with(const Oid& oid, const Oid& prefix) {
 }
 
 }  // namespace snmp
+
+template <>
+struct fmt::formatter<snmp::WithDot> : fmt::formatter<std::string_view> {
+    auto format(const snmp::WithDot& oid, fmt::format_context& ctx) const {
+        std::string text(1, '.');
+        snmp::append_dotted(text, oid.arcs);
+        return fmt::formatter<std::string_view>::format(text, ctx);
+    }
+};

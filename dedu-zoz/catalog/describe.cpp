@@ -35,7 +35,7 @@ void add_line(std::vector<std::string>& lines, std::string_view label, std::stri
 }
 
 std::string dotted(std::span<const std::uint32_t> arcs) {
-    return arcs.empty() ? std::string() : "." + snmp::dotted(arcs);
+    return arcs.empty() ? std::string() : fmt::format("{}", snmp::with_dot(arcs));
 }
 
 std::string syntax_text(const std::optional<std::string>& s, const std::optional<std::string>& t) {

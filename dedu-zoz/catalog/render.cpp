@@ -501,7 +501,7 @@ RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_
 }
 
 std::string varbind_line(std::span<const std::uint32_t> oid, const snmp::Value& value) {
-    return fmt::format(".{} = {}", snmp::dotted(oid), plain_value_text(value).line);
+    return fmt::format("{} = {}", snmp::with_dot(oid), plain_value_text(value).line);
 }
 
 }  // namespace dedu

@@ -223,6 +223,6 @@ void arcs_to_texts(std::vector<std::string>& texts, const std::vector<std::uint3
     for (auto arc : arcs) texts.push_back(fmt::format("{}", arc));
 }
 
-std::string oid_text(const snmp::Oid& oid) { return "." + snmp::dotted(oid); }
+std::string oid_text(const snmp::Oid& oid) { return fmt::format("{}", snmp::with_dot(oid)); }
 
 }  // namespace dedu

@@ -105,7 +105,7 @@ asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(cons
     }
     if (!found)
         co_return std::unexpected(
-            fmt::format("the agent returned genErr for every request after .{}", snmp::dotted(last)));
+            fmt::format("the agent returned genErr for every request after {}", snmp::with_dot(last)));
 
     // The levels skipped for an arc of 4294967295 hold nothing between
     // `last` and `best` but `last`'s own branch: narrow inside that branch,
@@ -122,8 +122,8 @@ asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(cons
     for (;;) {
         if (prefix.size() > max_prefix_arcs)
             co_return std::unexpected(
-                fmt::format("the agent returned genErr after .{}, and the variable it could not read was not found",
-                            snmp::dotted(last)));
+                fmt::format("the agent returned genErr after {}, and the variable it could not read was not found",
+                            snmp::with_dot(last)));
         if (!lo) {
             snmp::Oid candidate = with_arc(prefix, 0);
             auto outcome = co_await probe(candidate);
@@ -181,13 +181,13 @@ asio::awaitable<std::expected<SearchResult, std::string>> search_resume_oid(cons
 }
 
 std::string skipped_stretch_text(const SkippedStretch& stretch) {
-    return fmt::format("the agent could not read the variables after .{} through .{} (genErr); skipped them",
-                       snmp::dotted(stretch.last), snmp::dotted(stretch.resume));
+    return fmt::format("the agent could not read the variables after {} through {} (genErr); skipped them",
+                       snmp::with_dot(stretch.last), snmp::with_dot(stretch.resume));
 }
 
 std::string nothing_answered_text(const snmp::Oid& start) {
-    return fmt::format("the agent answered every request after .{} with genErr; nothing there could be read",
-                       snmp::dotted(start));
+    return fmt::format("the agent answered every request after {} with genErr; nothing there could be read",
+                       snmp::with_dot(start));
 }
 
 asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid start, snmp::Client& client,
@@ -251,7 +251,7 @@ asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid 
             if (snmp::is_exception(varbind.value)) co_return summary;
             if (!(last < varbind.oid))
                 co_return std::unexpected(
-                    fmt::format("agent returned OID .{} that does not increase", snmp::dotted(varbind.oid)));
+                    fmt::format("agent returned OID {} that does not increase", snmp::with_dot(varbind.oid)));
             if (is_past_end(end, varbind.oid)) co_return summary;
             last = varbind.oid;
             auto accepted = on_varbind(std::move(varbind));
@@ -277,7 +277,7 @@ asio::awaitable<std::expected<ExactOutcome, std::string>> get_exact(snmp::Client
 }
 
 std::string skipped_variable_text(const snmp::Oid& oid) {
-    return fmt::format("the agent could not read .{} (genErr); skipped it", snmp::dotted(oid));
+    return fmt::format("the agent could not read {} (genErr); skipped it", snmp::with_dot(oid));
 }
 
 bool heard_only_gen_err(const WalkSummary& walk, const ExactOutcome& start) {

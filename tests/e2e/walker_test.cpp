@@ -34,7 +34,7 @@ Oid O(std::string_view text) {
     return arcs.value_or(Oid{});
 }
 
-std::string T(const Oid& oid) { return "." + snmp::dotted(oid); }
+std::string T(const Oid& oid) { return fmt::format("{}", snmp::with_dot(oid)); }
 
 dedu::SessionOptions session(dedu::SnmpVersion version, std::string community = "public") {
     dedu::SessionOptions options;

@@ -28,7 +28,7 @@ Oid O(std::string_view text) {
     return arcs.value_or(Oid{});
 }
 
-std::string T(const Oid& oid) { return "." + snmp::dotted(oid); }
+std::string T(const Oid& oid) { return fmt::format("{}", snmp::with_dot(oid)); }
 
 std::vector<std::string> texts(const std::vector<Oid>& oids) {
     std::vector<std::string> out;
