@@ -16,6 +16,9 @@ bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x8
 // The end of the text once trailing White_Space characters are gone.
 std::size_t end_without_white_space(std::string_view text, std::size_t from) {
     std::size_t end = text.size();
+    // Most lines end in padding after a visible ASCII character.
+    while (end > from && text[end - 1] == ' ') --end;
+    if (end > from && text[end - 1] > ' ' && text[end - 1] < 0x7F) return end;
     while (end > from) {
         std::size_t start = end - 1;
         while (start > from && continuation(text[start])) --start;
@@ -33,9 +36,7 @@ std::size_t char_count(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !continuation(c); }));
 }
 
-std::string escape_cell(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void append_escaped_cell(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
         case '\t': out += "\\t"; break;
@@ -44,6 +45,12 @@ std::string escape_cell(std::string_view text) {
         default: out.push_back(c);
         }
     }
+}
+
+std::string escape_cell(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_escaped_cell(out, text);
     return out;
 }
 

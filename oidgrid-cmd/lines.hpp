@@ -18,6 +18,8 @@ std::size_t char_count(std::string_view text);
 
 // TAB, LF and CR as the two-character escapes \t, \n and \r.
 std::string escape_cell(std::string_view text);
+// The same, appended to `out`.
+void append_escaped_cell(std::string& out, std::string_view text);
 
 // Cells padded to their widths, joined by two blanks, trailing white space removed.
 std::string grid_line(std::span<const std::size_t> widths, std::span<const std::string_view> cells);

@@ -206,8 +206,8 @@ bool is_heading(const std::vector<std::string>& headings, std::string_view name)
 }
 
 const dedu::ColumnInfo* first_column(const std::vector<dedu::ColumnInfo>& columns, std::uint32_t number) {
-    auto it = std::find_if(columns.begin(), columns.end(),
-                           [&](const dedu::ColumnInfo& c) { return c.number == number; });
+    auto it =
+        std::find_if(columns.begin(), columns.end(), [&](const dedu::ColumnInfo& c) { return c.number == number; });
     return it == columns.end() ? nullptr : &*it;
 }
 
@@ -259,6 +259,8 @@ IndexSplitter::IndexSplitter(const dedu::TableRef* table, dedu::MibCatalog* cata
         item.inet_address_type = item.type.type_name && *item.type.type_name == "InetAddressType";
         items_.push_back(std::move(item));
     }
+    decoders_.reserve(items_.size());
+    for (const Item& item : items_) decoders_.emplace_back(item.type);
 }
 
 void IndexSplitter::split(std::span<const std::uint32_t> index, std::vector<std::string>& cells) {
@@ -270,8 +272,9 @@ void IndexSplitter::split(std::span<const std::uint32_t> index, std::vector<std:
     std::span<const std::uint32_t> remaining = index;
     std::optional<std::uint32_t> carry;
     bool fits = !items_.empty();
-    for (const Item& item : items_) {
-        auto part = dedu::decode_index_part(item.type, item.implied, carry, remaining);
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        const Item& item = items_[k];
+        auto part = decoders_[k].decode(item.implied, carry, remaining);
         if (!part || part->used > remaining.size()) {
             fits = false;
             break;
@@ -304,10 +307,15 @@ std::string no_column_text(std::span<const std::uint32_t> oid) {
 }
 
 std::string value_cell(dedu::MibCatalog* catalog, bool csv, const snmp::VarBind& varbind) {
-    dedu::ValueText text =
-        catalog ? dedu::render_varbind(*catalog, varbind.oid, varbind.value).value_text
-                : dedu::plain_value_text(varbind.value);
-    return csv ? std::move(text.raw) : escape_cell(text.value);
+    std::string text;
+    if (catalog) {
+        text = dedu::render_value_cell(*catalog, varbind.oid, varbind.value, csv);
+    } else {
+        dedu::ValueText plain = dedu::plain_value_text(varbind.value);
+        text = csv ? std::move(plain.raw) : std::move(plain.value);
+    }
+    if (csv || text.find_first_of("\t\n\r") == std::string::npos) return text;
+    return escape_cell(text);
 }
 
 }  // namespace oidgrid

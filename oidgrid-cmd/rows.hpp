@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/render.hpp"
 #include "dedu-zoz/catalog/tables.hpp"
 #include "snmp/value.hpp"
 
@@ -102,8 +103,8 @@ private:
     std::vector<std::uint32_t> hidden_;
     std::uint64_t received_ = 0;
 
-    std::vector<std::uint32_t> arcs_;  // every row's index, one after the other
-    std::vector<RowRecord> rows_;      // in the order they were made
+    std::vector<std::uint32_t> arcs_;     // every row's index, one after the other
+    std::vector<RowRecord> rows_;         // in the order they were made
     std::vector<std::uint32_t> order_;    // rows in index order, the pending ones not yet among them
     std::vector<std::uint32_t> pending_;  // rows made in the current run, in index order
     std::size_t cursor_ = 0;              // where the current run has got to in order_
@@ -157,6 +158,7 @@ private:
     };
     bool with_table_ = false;
     std::vector<Item> items_;
+    std::vector<dedu::IndexPartDecoder> decoders_;  // one per item, its hint parsed once
     bool does_not_fit_ = false;
 };
 

@@ -67,9 +67,10 @@ WriteOutcome print_table(const TableStore& store, const dedu::TableRef* table, d
         splitter.split(store.row_index(r), parts);
         parts.resize(index_count);
         for (const std::string& part : parts) {
-            const std::string text = csv ? part : escape_cell(part);
-            index_at.push_back(TextAt{index_text.size(), text.size()});
-            index_text += text;
+            const std::size_t at = index_text.size();
+            if (csv) index_text += part;
+            else append_escaped_cell(index_text, part);
+            index_at.push_back(TextAt{at, index_text.size() - at});
         }
     }
 

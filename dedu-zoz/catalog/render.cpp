@@ -240,7 +240,9 @@ std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const Item
     for (const Label& label : type.details.e) {
         if (label.v == static_cast<std::int64_t>(arcs[0])) return DecodedIndexPart{label.n, 1};
     }
-    return DecodedIndexPart{fmt::format("{}", arcs[0]), 1};
+    std::string number;
+    append_decimal(number, arcs[0]);
+    return DecodedIndexPart{std::move(number), 1};
 }
 
 // Gives each part of the instance to `part(text, network_address)`; `item_at(k)` is item k's Item.
@@ -465,6 +467,27 @@ std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool
     return decode_part(type, facts_of(type), implied, inet_address_type ? &*inet_address_type : nullptr, arcs);
 }
 
+struct IndexPartDecoder::Prepared {
+    ResolvedType type;
+    ItemFacts facts;
+};
+
+IndexPartDecoder::IndexPartDecoder(ResolvedType type) {
+    ItemFacts facts = facts_of(type);
+    prepared_ = std::make_unique<Prepared>(Prepared{std::move(type), std::move(facts)});
+}
+IndexPartDecoder::IndexPartDecoder(IndexPartDecoder&&) noexcept = default;
+IndexPartDecoder& IndexPartDecoder::operator=(IndexPartDecoder&&) noexcept = default;
+IndexPartDecoder::~IndexPartDecoder() = default;
+
+const ResolvedType& IndexPartDecoder::type() const { return prepared_->type; }
+
+std::optional<DecodedIndexPart> IndexPartDecoder::decode(bool implied, std::optional<std::uint32_t> inet_address_type,
+                                                         std::span<const std::uint32_t> arcs) const {
+    return decode_part(prepared_->type, prepared_->facts, implied, inet_address_type ? &*inet_address_type : nullptr,
+                       arcs);
+}
+
 std::vector<std::string> decode_index_parts(MibCatalog& catalog, const LoadedModule& module,
                                             const std::vector<IndexItem>& items, std::span<const std::uint32_t> arcs) {
     std::optional<Item> item;
@@ -498,6 +521,54 @@ RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_
     append_name(catalog, *column, oid.subspan(column->prefix.size()), *out.name);
     out.value_text = column->value ? object_value_text(catalog, *column->value, value) : plain_value_text(value);
     return out;
+}
+
+namespace {
+
+// The column of render_value, with its rows' INDEX item types resolved as naming the row would.
+Lookup value_column(MibCatalog& catalog, Arcs oid) {
+    Lookup found = find_column(catalog, oid);
+    Column* column = found.get();
+    if (!column) return found;
+    // Naming a row resolves its INDEX items' types, which may load module files; until every
+    // item of the column is resolved the name is still made, so the loads and warnings stay.
+    const bool items_resolved = std::all_of(column->items.begin(), column->items.end(),
+                                            [](const std::optional<Item>& item) { return item.has_value(); });
+    if (!items_resolved) {
+        std::string name;
+        append_name(catalog, *column, oid.subspan(column->prefix.size()), name);
+    }
+    return found;
+}
+
+}  // namespace
+
+ValueText render_value(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value) {
+    const Lookup found = value_column(catalog, oid);
+    const Column* column = found.get();
+    if (!column || !column->value) return plain_value_text(value);
+    return object_value_text(catalog, *column->value, value);
+}
+
+std::string render_value_cell(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value,
+                              bool raw) {
+    const Lookup found = value_column(catalog, oid);
+    const Column* column = found.get();
+    if (!column || !column->value) {
+        ValueText text = plain_value_text(value);
+        return raw ? std::move(text.raw) : std::move(text.value);
+    }
+    const ValueMemo& memo = *column->value;
+    // A hinted string, the common cell, is its formatted text and units in both forms.
+    const auto* octets = std::get_if<snmp::OctetString>(&value);
+    if (octets && memo.octet_hint && !memo.bits && !memo.inet_address) {
+        if (auto hinted = format_octets_by_hint(*memo.octet_hint, octets->bytes)) {
+            if (memo.units) hinted->text.append(1, ' ').append(*memo.units);
+            return std::move(hinted->text);
+        }
+    }
+    ValueText text = object_value_text(catalog, memo, value);
+    return raw ? std::move(text.raw) : std::move(text.value);
 }
 
 std::string varbind_line(std::span<const std::uint32_t> oid, const snmp::Value& value) {

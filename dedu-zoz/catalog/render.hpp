@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,13 @@ struct RenderedVarbind {
 // May load module files (and add their warnings to the catalog).
 RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value);
 
+// The value text of render_varbind alone, for a caller that prints no name; it loads the same
+// module files in the same order.
+ValueText render_value(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value);
+// render_value's `raw` (or, without `raw`, its `value`) alone: a table cell makes no line.
+std::string render_value_cell(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value,
+                              bool raw);
+
 // MODULE::object, then ".part" for each instance part.
 std::string object_name(MibCatalog& catalog, const ObjectRef& ref);
 
@@ -42,12 +50,29 @@ std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool
                                                   std::optional<std::uint32_t> inet_address_type,
                                                   std::span<const std::uint32_t> arcs);
 
+// decode_index_part with what the type needs prepared once, for an item read in many rows.
+class IndexPartDecoder {
+public:
+    explicit IndexPartDecoder(ResolvedType type);
+    IndexPartDecoder(IndexPartDecoder&&) noexcept;
+    IndexPartDecoder& operator=(IndexPartDecoder&&) noexcept;
+    ~IndexPartDecoder();
+
+    const ResolvedType& type() const;
+    std::optional<DecodedIndexPart> decode(bool implied, std::optional<std::uint32_t> inet_address_type,
+                                           std::span<const std::uint32_t> arcs) const;
+
+private:
+    struct Prepared;
+    std::unique_ptr<Prepared> prepared_;
+};
+
 ValueText render_integer(std::string_view type_label, Int128 value, const TypeDetails& details,
                          std::optional<std::string_view> units);
 
 struct BitName {
-    std::string text;       // "name(n)" or "n"
-    std::size_t position;   // where the next call goes on
+    std::string text;      // "name(n)" or "n"
+    std::size_t position;  // where the next call goes on
 };
 // Bit 0 is the most significant bit of the first octet.
 std::optional<BitName> next_bit_name(std::span<const std::uint8_t> octets, const std::vector<Label>& bits,

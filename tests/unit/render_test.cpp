@@ -78,8 +78,8 @@ TEST_F(RenderTest, ValuesByDefinition) {
          "STRING"},
         {"1.3.6.1.4.1.32473.77.1.4.0", snmp::OctetString{{1, 2, 3, 4, 5}}, "Hex-STRING: 01 02 03 04 05",
          "01 02 03 04 05", "Hex-STRING"},
-        {"1.3.6.1.2.1.2.2.1.6.1", snmp::OctetString{{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}},
-         "STRING: 00:1a:2b:3c:4d:5e", "00:1a:2b:3c:4d:5e", "STRING"},
+        {"1.3.6.1.2.1.2.2.1.6.1", snmp::OctetString{{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}, "STRING: 00:1a:2b:3c:4d:5e",
+         "00:1a:2b:3c:4d:5e", "STRING"},
         {"1.3.6.1.2.1.1.1.0", snmp::OctetString{{'a', '"', 'c'}}, "STRING: \"a\\\"c\"", "a\"c", "STRING"},
         {"1.3.6.1.4.1.32473.77.1.11.0", snmp::OctetString{{'a', 'b', 'c'}}, "STRING: \"abc\" chars", "abc chars",
          "STRING"},
@@ -98,8 +98,8 @@ TEST_F(RenderTest, ValuesByDefinition) {
          "OID: IP-MIB::ipAddressIfIndex.ipv4.\"10.0.0.1\"", "IP-MIB::ipAddressIfIndex.ipv4.\"10.0.0.1\"", "OID"},
         {"1.3.6.1.4.1.32473.77.1.9.0", snmp::ObjectId{dotted("1.3.6.1.4.1.99999.1")}, "OID: .1.3.6.1.4.1.99999.1",
          ".1.3.6.1.4.1.99999.1", "OID"},
-        {"1.3.6.1.4.1.32473.77.1.9.0", snmp::ObjectId{dotted("1.3.6.1.4.1.32473.77.5")},
-         "OID: .1.3.6.1.4.1.32473.77.5", ".1.3.6.1.4.1.32473.77.5", "OID"},
+        {"1.3.6.1.4.1.32473.77.1.9.0", snmp::ObjectId{dotted("1.3.6.1.4.1.32473.77.5")}, "OID: .1.3.6.1.4.1.32473.77.5",
+         ".1.3.6.1.4.1.32473.77.5", "OID"},
         // plain texts with units, and without
         {"1.3.6.1.4.1.32473.77.1.10.0", snmp::IpAddress{{10, 0, 0, 1}}, "IpAddress: 10.0.0.1 hosts", "10.0.0.1 hosts",
          "IpAddress"},
@@ -118,6 +118,14 @@ TEST_F(RenderTest, ValuesByDefinition) {
         EXPECT_EQ(r.value_text.type_label, c.type_label) << c.oid;
         EXPECT_TRUE(r.module) << c.oid;
         EXPECT_TRUE(r.name) << c.oid;
+        // Without the name the value reads the same, and a cell is its value or raw text.
+        const dedu::ValueText alone = dedu::render_value(catalog_, dotted(c.oid), c.value);
+        EXPECT_EQ(alone.line, r.value_text.line) << c.oid;
+        EXPECT_EQ(alone.value, r.value_text.value) << c.oid;
+        EXPECT_EQ(alone.raw, r.value_text.raw) << c.oid;
+        EXPECT_EQ(alone.type_label, r.value_text.type_label) << c.oid;
+        EXPECT_EQ(dedu::render_value_cell(catalog_, dotted(c.oid), c.value, false), r.value_text.value) << c.oid;
+        EXPECT_EQ(dedu::render_value_cell(catalog_, dotted(c.oid), c.value, true), r.value_text.raw) << c.oid;
     }
     EXPECT_TRUE(catalog_.warnings.empty());
 }
@@ -342,10 +350,13 @@ TEST(DecodeIndexPart, EdgeCases) {
         {"ip short", type("IpAddress"), false, std::nullopt, {1, 2, 3}, std::nullopt},
         {"ip arc above 255", type("IpAddress"), false, std::nullopt, {1, 2, 3, 256}, std::nullopt},
         {"network address", type("IpAddress", "NetworkAddress"), false, std::nullopt, {1, 1, 2, 3, 4}, "1.2.3.4", 5},
-        {"network address not 1", type("IpAddress", "NetworkAddress"), false, std::nullopt, {2, 1, 2, 3, 4},
+        {"network address not 1",
+         type("IpAddress", "NetworkAddress"),
+         false,
+         std::nullopt,
+         {2, 1, 2, 3, 4},
          std::nullopt},
-        {"network address short", type("IpAddress", "NetworkAddress"), false, std::nullopt, {1, 1, 2, 3},
-         std::nullopt},
+        {"network address short", type("IpAddress", "NetworkAddress"), false, std::nullopt, {1, 1, 2, 3}, std::nullopt},
         {"oid", type("OBJECT IDENTIFIER"), false, std::nullopt, {2, 1, 3, 9}, "1.3", 3},
         {"oid length equal to the rest", type("OBJECT IDENTIFIER"), false, std::nullopt, {3, 1, 3}, std::nullopt},
         {"implied oid", type("OBJECT IDENTIFIER"), true, std::nullopt, {1, 3, 6}, "1.3.6", 3},
@@ -363,6 +374,13 @@ TEST(DecodeIndexPart, EdgeCases) {
     };
     for (const auto& c : cases) {
         auto part = dedu::decode_index_part(c.type, c.implied, c.carried, c.arcs);
+        // The prepared form decodes alike.
+        auto prepared = dedu::IndexPartDecoder(c.type).decode(c.implied, c.carried, c.arcs);
+        EXPECT_EQ(prepared.has_value(), part.has_value()) << c.label;
+        if (prepared && part) {
+            EXPECT_EQ(prepared->text, part->text) << c.label;
+            EXPECT_EQ(prepared->used, part->used) << c.label;
+        }
         if (!c.text) {
             EXPECT_FALSE(part) << c.label;
             continue;
