@@ -95,9 +95,9 @@ std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const
     std::vector<std::uint32_t> arcs;
     if (table && catalog) {
         const dedu::Table& record = table->module->info.tables[table->table];
-        if (texts.size() != record.x.size()) {
+        if (texts.size() != record.index.size()) {
             return std::unexpected(fmt::format("{} has {} INDEX part(s) ({}), but {} -i option(s) were given",
-                                               table_name(*table), record.x.size(),
+                                               table_name(*table), record.index.size(),
                                                join(dedu::index_names(*table), ", "), texts.size()));
         }
         std::optional<std::uint32_t> carried;

@@ -251,11 +251,11 @@ std::vector<std::uint32_t> hidden_columns(const dedu::TableRef& table) {
 IndexSplitter::IndexSplitter(const dedu::TableRef* table, dedu::MibCatalog* catalog) {
     if (!table || !catalog || !table->module || table->table >= table->module->info.tables.size()) return;
     with_table_ = true;
-    const std::vector<dedu::IndexItem>& items = table->module->info.tables[table->table].x;
+    const std::vector<dedu::IndexItem>& items = table->module->info.tables[table->table].index;
     for (std::size_t k = 0; k < items.size(); ++k) {
         Item item;
         item.type = dedu::index_item_type(*catalog, *table->module, items[k]);
-        item.implied = k + 1 == items.size() && items[k].y;
+        item.implied = k + 1 == items.size() && items[k].implied;
         item.inet_address_type = item.type.type_name && *item.type.type_name == "InetAddressType";
         items_.push_back(std::move(item));
     }

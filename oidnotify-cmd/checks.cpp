@@ -21,9 +21,9 @@ std::optional<NotificationInfo> notification_info(dedu::MibCatalog& catalog, con
     if (found->entry.index >= module->info.traps.size() || found->length != trap_oid.size()) return std::nullopt;
     const dedu::Trap& trap = module->info.traps[found->entry.index];
     NotificationInfo info;
-    info.name = fmt::format("{}::{}", module->name, trap.n);
+    info.name = fmt::format("{}::{}", module->name, trap.name);
     std::size_t position = 0;
-    while (auto object = next_trap_object(trap.v, position)) info.objects.push_back(std::move(*object));
+    while (auto object = next_trap_object(trap.variables, position)) info.objects.push_back(std::move(*object));
     return info;
 }
 
@@ -31,7 +31,7 @@ std::optional<std::pair<std::string, snmp::Oid>> next_trap_object(const std::vec
                                                                   std::size_t& position) {
     while (position < objects.size()) {
         const dedu::Object& object = objects[position++];
-        if (auto arcs = dedu::parse_dotted(object.i)) return std::make_pair(object.n, snmp::Oid(std::move(*arcs)));
+        if (auto arcs = dedu::parse_dotted(object.oid)) return std::make_pair(object.name, snmp::Oid(std::move(*arcs)));
     }
     return std::nullopt;
 }

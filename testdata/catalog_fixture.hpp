@@ -32,12 +32,12 @@ inline std::vector<IndexEntry> index_entries_of(const std::filesystem::path& fol
         auto add = [&](const std::string& oid) {
             if (auto arcs = dedu::parse_dotted(oid)) entries.push_back({*arcs, module});
         };
-        for (const auto& s : info->scalars) add(s.i);
+        for (const auto& s : info->scalars) add(s.oid);
         for (const auto& t : info->tables) {
-            add(t.i);
-            for (const auto& c : t.c) add(c.i);
+            add(t.oid);
+            for (const auto& c : t.columns) add(c.oid);
         }
-        for (const auto& t : info->traps) add(t.i);
+        for (const auto& t : info->traps) add(t.oid);
     }
     return entries;
 }

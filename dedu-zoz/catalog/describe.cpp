@@ -67,11 +67,11 @@ std::optional<std::string_view> value_wire_type(const snmp::Value& value) {
 
 std::optional<std::string> check_text(const snmp::Value& value, const TypeDetails& type, std::string_view module,
                                       std::string_view object) {
-    if (type.t) {
+    if (type.base_type) {
         auto sent = value_wire_type(value);
-        auto expected = wire_type_name(*type.t);
+        auto expected = wire_type_name(*type.base_type);
         if (sent && expected && *sent != *expected)
-            return fmt::format("the agent sent {}, but {}::{} is {}", *sent, module, object, *type.t);
+            return fmt::format("the agent sent {}, but {}::{} is {}", *sent, module, object, *type.base_type);
     }
     return check_value_fit(value, type);
 }
@@ -134,19 +134,19 @@ void wrap_line(std::vector<std::string>& out, std::string_view line) {
 
 std::optional<std::string> check_value_fit(const snmp::Value& value, const TypeDetails& type) {
     if (auto n = integer_of(value)) {
-        if (!type.e.empty()) {
+        if (!type.labels.empty()) {
             bool listed = false;
-            for (const Label& label : type.e) listed = listed || static_cast<Int128>(label.v) == *n;
+            for (const Label& label : type.labels) listed = listed || static_cast<Int128>(label.value) == *n;
             if (!listed) return fmt::format("{} is not a listed value", int128_text(*n));
         }
-        if (!type.r.empty() && !in_ranges(*n, type.r))
-            return fmt::format("{} is outside {}", int128_text(*n), joined(type.r, " | "));
+        if (!type.ranges.empty() && !in_ranges(*n, type.ranges))
+            return fmt::format("{} is outside {}", int128_text(*n), joined(type.ranges, " | "));
         return std::nullopt;
     }
     if (const auto* octets = std::get_if<snmp::OctetString>(&value)) {
         const auto count = static_cast<Int128>(octets->bytes.size());
-        if (!type.z.empty() && !in_ranges(count, type.z))
-            return fmt::format("{} octets is outside size {}", octets->bytes.size(), joined(type.z, " | "));
+        if (!type.sizes.empty() && !in_ranges(count, type.sizes))
+            return fmt::format("{} octets is outside size {}", octets->bytes.size(), joined(type.sizes, " | "));
     }
     return std::nullopt;
 }
@@ -180,41 +180,42 @@ std::optional<std::string> describe_object(MibCatalog& catalog, std::span<const 
     const Table* table = ref->entry.kind == NameEntry::Kind::Column ? table_of(module, ref->entry) : nullptr;
 
     std::optional<std::string_view> type_name;
-    if (object->s) type_name = *object->s;
+    if (object->syntax) type_name = *object->syntax;
     const TypeDetails type = resolve_type(module, type_name, object->details);
 
     std::vector<std::string> lines;
-    lines.push_back(fmt::format("{}::{}", module.name, object->n));
+    lines.push_back(fmt::format("{}::{}", module.name, object->name));
     add_line(lines, "OID:", dotted(oid.first(oid.size() - std::min(ref->instance.size(), oid.size()))));
     if (table) {
-        add_line(lines, "Table:", table->au ? fmt::format("{} (augments {})", table->n, *table->au) : table->n);
-        if (!table->x.empty()) {
+        add_line(lines, "Table:",
+                 table->augments ? fmt::format("{} (augments {})", table->name, *table->augments) : table->name);
+        if (!table->index.empty()) {
             std::vector<std::string> names;
-            for (const IndexItem& item : table->x) names.push_back(item.n);
+            for (const IndexItem& item : table->index) names.push_back(item.name);
             add_line(lines, "Index:", joined(names, ", "));
         }
-        auto parts = decode_index_parts(catalog, module, table->x, ref->instance);
+        auto parts = decode_index_parts(catalog, module, table->index, ref->instance);
         if (!parts.empty()) add_line(lines, "Instance:", joined(parts, ", "));
     }
-    add_line(lines, "Syntax:", syntax_text(object->s, type.t));
-    if (!type.e.empty()) add_line(lines, "Values:", format_labels(type.e));
-    if (!type.b.empty()) add_line(lines, "Bits:", format_labels(type.b));
-    if (!type.r.empty()) add_line(lines, "Range:", joined(type.r, " | "));
-    if (!type.z.empty()) add_line(lines, "Size:", joined(type.z, " | "));
-    if (type.h) add_line(lines, "Hint:", *type.h);
-    if (object->u) add_line(lines, "Units:", *object->u);
-    if (object->a) add_line(lines, "Access:", *object->a);
-    if (object->dv) add_line(lines, "Default:", defval_text(*object->dv, type));
-    if (auto check = check_text(value, type, module.name, object->n)) add_line(lines, "Check:", *check);
+    add_line(lines, "Syntax:", syntax_text(object->syntax, type.base_type));
+    if (!type.labels.empty()) add_line(lines, "Values:", format_labels(type.labels));
+    if (!type.bits.empty()) add_line(lines, "Bits:", format_labels(type.bits));
+    if (!type.ranges.empty()) add_line(lines, "Range:", joined(type.ranges, " | "));
+    if (!type.sizes.empty()) add_line(lines, "Size:", joined(type.sizes, " | "));
+    if (type.hint) add_line(lines, "Hint:", *type.hint);
+    if (object->units) add_line(lines, "Units:", *object->units);
+    if (object->access) add_line(lines, "Access:", *object->access);
+    if (object->defval) add_line(lines, "Default:", defval_text(*object->defval, type));
+    if (auto check = check_text(value, type, module.name, object->name)) add_line(lines, "Check:", *check);
     add_line(lines, "Module:",
-             module.info.dt ? fmt::format("{}, last updated {}", module.name, *module.info.dt) : module.name);
-    if (object->d) {
+             module.info.date ? fmt::format("{}, last updated {}", module.name, *module.info.date) : module.name);
+    if (object->description) {
         lines.emplace_back();
-        for (auto& line : wrap_text(*object->d)) lines.push_back(std::move(line));
+        for (auto& line : wrap_text(*object->description)) lines.push_back(std::move(line));
     }
-    if (object->rf) {
+    if (object->reference) {
         lines.emplace_back();
-        for (auto& line : wrap_text(fmt::format("Reference: {}", *object->rf))) lines.push_back(std::move(line));
+        for (auto& line : wrap_text(fmt::format("Reference: {}", *object->reference))) lines.push_back(std::move(line));
     }
     return joined(lines, "\n");
 }

@@ -217,8 +217,8 @@ bool read_record(Reader& r, Record& out, std::string_view record, const std::arr
 }
 
 constexpr std::array<FieldRow<Label>, 2> label_rows{{
-    {"n", true, true, [](Reader& r, Label& o) { return read_text(r, o.n); }},
-    {"v", true, true, [](Reader& r, Label& o) { return read_i64(r, o.v); }},
+    {"n", true, true, [](Reader& r, Label& o) { return read_text(r, o.name); }},
+    {"v", true, true, [](Reader& r, Label& o) { return read_i64(r, o.value); }},
 }};
 
 bool read_label(Reader& r, Label& out) { return read_record(r, out, "struct Label", label_rows); }
@@ -226,28 +226,28 @@ bool read_label(Reader& r, Label& out) { return read_record(r, out, "struct Labe
 bool read_labels(Reader& r, std::vector<Label>& out) { return read_list(r, out, read_label); }
 
 constexpr std::array<FieldRow<TypeDetails>, 6> details_rows{{
-    {"t", false, true, [](Reader& r, TypeDetails& o) { return read_opt_text(r, o.t); }},
-    {"h", false, true, [](Reader& r, TypeDetails& o) { return read_opt_text(r, o.h); }},
-    {"r", false, false, [](Reader& r, TypeDetails& o) { return read_texts(r, o.r); }},
-    {"z", false, false, [](Reader& r, TypeDetails& o) { return read_texts(r, o.z); }},
-    {"e", false, false, [](Reader& r, TypeDetails& o) { return read_labels(r, o.e); }},
-    {"b", false, false, [](Reader& r, TypeDetails& o) { return read_labels(r, o.b); }},
+    {"t", false, true, [](Reader& r, TypeDetails& o) { return read_opt_text(r, o.base_type); }},
+    {"h", false, true, [](Reader& r, TypeDetails& o) { return read_opt_text(r, o.hint); }},
+    {"r", false, false, [](Reader& r, TypeDetails& o) { return read_texts(r, o.ranges); }},
+    {"z", false, false, [](Reader& r, TypeDetails& o) { return read_texts(r, o.sizes); }},
+    {"e", false, false, [](Reader& r, TypeDetails& o) { return read_labels(r, o.labels); }},
+    {"b", false, false, [](Reader& r, TypeDetails& o) { return read_labels(r, o.bits); }},
 }};
 constexpr std::array<std::string_view, 6> details_keys = keys_of(details_rows);
 
 bool read_type_details(Reader& r, TypeDetails& out) { return read_record(r, out, "struct TypeDetails", details_rows); }
 
 constexpr std::array<FieldRow<DefVal>, 4> defval_rows{{
-    {"k", true, true, [](Reader& r, DefVal& o) { return read_text(r, o.k); }},
+    {"k", true, true, [](Reader& r, DefVal& o) { return read_text(r, o.kind); }},
     {"v", true, true,
      [](Reader& r, DefVal& o) {
          json::Value value;
          if (!r.read_value(value)) return false;
-         o.v = JsonValue(std::move(value));
+         o.value = JsonValue(std::move(value));
          return true;
      }},
-    {"n", false, true, [](Reader& r, DefVal& o) { return read_opt_i64(r, o.n); }},
-    {"r", false, true, [](Reader& r, DefVal& o) { return read_opt_text(r, o.r); }},
+    {"n", false, true, [](Reader& r, DefVal& o) { return read_opt_i64(r, o.number); }},
+    {"r", false, true, [](Reader& r, DefVal& o) { return read_opt_text(r, o.alternate); }},
 }};
 
 bool read_defval(Reader& r, DefVal& out) { return read_record(r, out, "struct DefVal", defval_rows); }
@@ -327,10 +327,10 @@ std::optional<std::string> value_label(const json::Value& v, Label& out) {
         for (const auto& [key, member] : *members) {
             if (key == "n") {
                 has_n = true;
-                if (auto e = value_text(member, out.n)) return e;
+                if (auto e = value_text(member, out.name)) return e;
             } else if (key == "v") {
                 has_v = true;
-                if (auto e = value_i64(member, out.v)) return e;
+                if (auto e = value_i64(member, out.value)) return e;
             }
         }
         if (!has_n) return std::string("missing field `n`");
@@ -339,9 +339,9 @@ std::optional<std::string> value_label(const json::Value& v, Label& out) {
     }
     if (auto* items = std::get_if<json::Array>(&v.data)) {
         if (items->size() >= 1)
-            if (auto e = value_text((*items)[0], out.n)) return e;
+            if (auto e = value_text((*items)[0], out.name)) return e;
         if (items->size() >= 2)
-            if (auto e = value_i64((*items)[1], out.v)) return e;
+            if (auto e = value_i64((*items)[1], out.value)) return e;
         if (items->size() < 2)
             return fmt::format("invalid length {}, expected struct Label with 2 elements", items->size());
         if (items->size() > 2) return fmt::format("invalid length {}, expected 2 elements in sequence", items->size());
@@ -372,22 +372,22 @@ bool apply_set_aside(Reader& r, std::vector<SetAside>& set_aside, TypeDetails& o
         switch (k) {
         case 0:
             if (auto* s = std::get_if<std::string>(&item.value.data)) {
-                out.t = std::move(*s);
+                out.base_type = std::move(*s);
                 break;
             }
-            problem = value_opt_text(item.value, out.t);
+            problem = value_opt_text(item.value, out.base_type);
             break;
         case 1:
             if (auto* s = std::get_if<std::string>(&item.value.data)) {
-                out.h = std::move(*s);
+                out.hint = std::move(*s);
                 break;
             }
-            problem = value_opt_text(item.value, out.h);
+            problem = value_opt_text(item.value, out.hint);
             break;
-        case 2: problem = value_texts(item.value, out.r); break;
-        case 3: problem = value_texts(item.value, out.z); break;
-        case 4: problem = value_labels(item.value, out.e); break;
-        default: problem = value_labels(item.value, out.b); break;
+        case 2: problem = value_texts(item.value, out.ranges); break;
+        case 3: problem = value_texts(item.value, out.sizes); break;
+        case 4: problem = value_labels(item.value, out.labels); break;
+        default: problem = value_labels(item.value, out.bits); break;
         }
         if (problem) return r.fail(*problem);
     }
@@ -404,14 +404,14 @@ bool set_aside_other(Reader& r, std::string_view key, std::vector<SetAside>& set
 }
 
 constexpr std::array<FieldRow<Object>, 8> object_rows{{
-    {"n", true, false, [](Reader& r, Object& o) { return read_text(r, o.n); }},
-    {"i", false, false, [](Reader& r, Object& o) { return read_text(r, o.i); }},
-    {"s", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.s); }},
-    {"a", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.a); }},
-    {"u", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.u); }},
-    {"dv", false, false, [](Reader& r, Object& o) { return read_opt_defval(r, o.dv); }},
-    {"d", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.d); }},
-    {"rf", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.rf); }},
+    {"n", true, false, [](Reader& r, Object& o) { return read_text(r, o.name); }},
+    {"i", false, false, [](Reader& r, Object& o) { return read_text(r, o.oid); }},
+    {"s", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.syntax); }},
+    {"a", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.access); }},
+    {"u", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.units); }},
+    {"dv", false, false, [](Reader& r, Object& o) { return read_opt_defval(r, o.defval); }},
+    {"d", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.description); }},
+    {"rf", false, false, [](Reader& r, Object& o) { return read_opt_text(r, o.reference); }},
 }};
 
 // Objects and INDEX items have no array form; the type facts among their other keys are
@@ -429,10 +429,10 @@ bool read_object(Reader& r, Object& out) { return read_typed_record(r, out, "str
 bool read_objects(Reader& r, std::vector<Object>& out) { return read_list(r, out, read_object); }
 
 constexpr std::array<FieldRow<IndexItem>, 4> index_item_rows{{
-    {"n", true, false, [](Reader& r, IndexItem& o) { return read_text(r, o.n); }},
-    {"m", false, false, [](Reader& r, IndexItem& o) { return read_opt_text(r, o.m); }},
-    {"s", false, false, [](Reader& r, IndexItem& o) { return read_opt_text(r, o.s); }},
-    {"y", false, false, [](Reader& r, IndexItem& o) { return read_bool(r, o.y); }},
+    {"n", true, false, [](Reader& r, IndexItem& o) { return read_text(r, o.name); }},
+    {"m", false, false, [](Reader& r, IndexItem& o) { return read_opt_text(r, o.module); }},
+    {"s", false, false, [](Reader& r, IndexItem& o) { return read_opt_text(r, o.syntax); }},
+    {"y", false, false, [](Reader& r, IndexItem& o) { return read_bool(r, o.implied); }},
 }};
 
 bool read_index_item(Reader& r, IndexItem& out) {
@@ -440,19 +440,19 @@ bool read_index_item(Reader& r, IndexItem& out) {
 }
 
 constexpr std::array<FieldRow<Table>, 5> table_rows{{
-    {"i", true, true, [](Reader& r, Table& o) { return read_text(r, o.i); }},
-    {"n", true, true, [](Reader& r, Table& o) { return read_text(r, o.n); }},
-    {"x", false, false, [](Reader& r, Table& o) { return read_list(r, o.x, read_index_item); }},
-    {"c", false, false, [](Reader& r, Table& o) { return read_objects(r, o.c); }},
-    {"au", false, true, [](Reader& r, Table& o) { return read_opt_text(r, o.au); }},
+    {"i", true, true, [](Reader& r, Table& o) { return read_text(r, o.oid); }},
+    {"n", true, true, [](Reader& r, Table& o) { return read_text(r, o.name); }},
+    {"x", false, false, [](Reader& r, Table& o) { return read_list(r, o.index, read_index_item); }},
+    {"c", false, false, [](Reader& r, Table& o) { return read_objects(r, o.columns); }},
+    {"au", false, true, [](Reader& r, Table& o) { return read_opt_text(r, o.augments); }},
 }};
 
 bool read_table(Reader& r, Table& out) { return read_record(r, out, "struct Table", table_rows); }
 
 constexpr std::array<FieldRow<Trap>, 3> trap_rows{{
-    {"i", true, true, [](Reader& r, Trap& o) { return read_text(r, o.i); }},
-    {"n", true, true, [](Reader& r, Trap& o) { return read_text(r, o.n); }},
-    {"v", false, false, [](Reader& r, Trap& o) { return read_objects(r, o.v); }},
+    {"i", true, true, [](Reader& r, Trap& o) { return read_text(r, o.oid); }},
+    {"n", true, true, [](Reader& r, Trap& o) { return read_text(r, o.name); }},
+    {"v", false, false, [](Reader& r, Trap& o) { return read_objects(r, o.variables); }},
 }};
 
 bool read_trap(Reader& r, Trap& out) { return read_record(r, out, "struct Trap", trap_rows); }
@@ -479,8 +479,8 @@ bool read_syntax(Reader& r, std::map<std::string, TypeDetails, std::less<>>& out
 }
 
 constexpr std::array<FieldRow<ModuleInfo>, 6> module_info_rows{{
-    {"fv", false, false, [](Reader& r, ModuleInfo& o) { return read_u32(r, o.fv); }},
-    {"dt", false, true, [](Reader& r, ModuleInfo& o) { return read_opt_text(r, o.dt); }},
+    {"fv", false, false, [](Reader& r, ModuleInfo& o) { return read_u32(r, o.format_version); }},
+    {"dt", false, true, [](Reader& r, ModuleInfo& o) { return read_opt_text(r, o.date); }},
     {"syntax", false, false, [](Reader& r, ModuleInfo& o) { return read_syntax(r, o.syntax); }},
     {"traps", false, false, [](Reader& r, ModuleInfo& o) { return read_list(r, o.traps, read_trap); }},
     {"scalars", false, false, [](Reader& r, ModuleInfo& o) { return read_objects(r, o.scalars); }},

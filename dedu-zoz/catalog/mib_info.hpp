@@ -29,63 +29,63 @@ private:
 };
 
 struct Label {
-    std::string n;
-    std::int64_t v = 0;
+    std::string name;
+    std::int64_t value = 0;  // the enumeration value, or the bit number of a named bit
 };
 
 struct TypeDetails {
-    std::optional<std::string> t;  // base type as written in the MIB
-    std::optional<std::string> h;  // DISPLAY-HINT
-    std::vector<std::string> r;    // value ranges, "0..255" or "7"
-    std::vector<std::string> z;    // SIZE ranges
-    std::vector<Label> e;          // enumeration labels
-    std::vector<Label> b;          // named bits
+    std::optional<std::string> base_type;  // as written in the MIB
+    std::optional<std::string> hint;       // DISPLAY-HINT
+    std::vector<std::string> ranges;       // value ranges, "0..255" or "7"
+    std::vector<std::string> sizes;        // SIZE ranges
+    std::vector<Label> labels;             // enumeration labels
+    std::vector<Label> bits;               // named bits
 };
 
 struct DefVal {
-    std::string k;  // "enum", "bits", "bytes", "string", "oid" or another word
-    JsonValue v;
-    std::optional<std::int64_t> n;
-    std::optional<std::string> r;
+    std::string kind;  // "enum", "bits", "bytes", "string", "oid" or another word
+    JsonValue value;
+    std::optional<std::int64_t> number;    // for "enum": the label's number
+    std::optional<std::string> alternate;  // for "oid": a second form shown with the value
 };
 
 struct Object {
-    std::string n;
-    std::string i;  // dotted OID without a leading dot; may be empty or malformed
-    std::optional<std::string> s;
-    std::optional<std::string> a;
-    std::optional<std::string> u;
-    std::optional<DefVal> dv;
-    std::optional<std::string> d;
-    std::optional<std::string> rf;
+    std::string name;
+    std::string oid;                    // dotted OID without a leading dot; may be empty or malformed
+    std::optional<std::string> syntax;  // type name, looked up in the module's syntax map
+    std::optional<std::string> access;  // MAX-ACCESS
+    std::optional<std::string> units;
+    std::optional<DefVal> defval;
+    std::optional<std::string> description;
+    std::optional<std::string> reference;
     TypeDetails details;
 };
 
 struct IndexItem {
-    std::string n;
-    std::optional<std::string> m;
-    std::optional<std::string> s;
-    bool y = false;  // IMPLIED
+    std::string name;
+    std::optional<std::string> module;  // none means this module
+    std::optional<std::string> syntax;
+    bool implied = false;
     TypeDetails details;
 };
 
 struct Table {
-    std::string i;
-    std::string n;
-    std::vector<IndexItem> x;
-    std::vector<Object> c;
-    std::optional<std::string> au;
+    std::string oid;
+    std::string name;
+    std::vector<IndexItem> index;
+    std::vector<Object> columns;
+    std::optional<std::string> augments;
 };
 
 struct Trap {
-    std::string i;
-    std::string n;
-    std::vector<Object> v;
+    std::string oid;
+    std::string name;
+    std::vector<Object> variables;
 };
 
 struct ModuleInfo {
-    std::uint32_t fv = 0;
-    std::optional<std::string> dt;
+    std::uint32_t format_version = 0;
+    std::optional<std::string> date;  // last update
     std::map<std::string, TypeDetails, std::less<>> syntax;
     std::vector<Trap> traps;
     std::vector<Object> scalars;

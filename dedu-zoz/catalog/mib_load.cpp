@@ -121,9 +121,10 @@ std::expected<std::shared_ptr<LoadedModule>, std::string> read_module(const MibC
     if (!info)
         return std::unexpected(
             fmt::format("{}: {}", path.string(), fmt::format("not a MIB info file: {}", info.error())));
-    if (info->fv != 1)
-        return std::unexpected(fmt::format("{}: {}", path.string(),
-                                           fmt::format("unsupported MIB info format {} (expected {})", info->fv, 1)));
+    if (info->format_version != 1)
+        return std::unexpected(
+            fmt::format("{}: {}", path.string(),
+                        fmt::format("unsupported MIB info format {} (expected {})", info->format_version, 1)));
 
     auto module = std::make_shared<LoadedModule>();
     module->name = std::string(module_name);
@@ -131,15 +132,15 @@ std::expected<std::shared_ptr<LoadedModule>, std::string> read_module(const MibC
     const ModuleInfo& records = module->info;
     using Kind = NameEntry::Kind;
     for (std::size_t k = 0; k < records.scalars.size(); ++k)
-        add_entry(*module, records.scalars[k].i, records.scalars[k].n, {Kind::Scalar, k, 0});
+        add_entry(*module, records.scalars[k].oid, records.scalars[k].name, {Kind::Scalar, k, 0});
     for (std::size_t k = 0; k < records.tables.size(); ++k) {
         const Table& table = records.tables[k];
-        add_entry(*module, table.i, table.n, {Kind::Table, k, 0});
-        for (std::size_t c = 0; c < table.c.size(); ++c)
-            add_entry(*module, table.c[c].i, table.c[c].n, {Kind::Column, k, c});
+        add_entry(*module, table.oid, table.name, {Kind::Table, k, 0});
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+            add_entry(*module, table.columns[c].oid, table.columns[c].name, {Kind::Column, k, c});
     }
     for (std::size_t k = 0; k < records.traps.size(); ++k)
-        add_entry(*module, records.traps[k].i, records.traps[k].n, {Kind::Trap, k, 0});
+        add_entry(*module, records.traps[k].oid, records.traps[k].name, {Kind::Trap, k, 0});
     return module;
 }
 
@@ -223,27 +224,27 @@ std::vector<std::string> clone_strings(const std::vector<std::string>& texts) {
 std::vector<Label> clone_labels(const std::vector<Label>& labels) {
     std::vector<Label> out;
     out.reserve(labels.size());
-    for (const auto& label : labels) out.push_back(Label{label.n, label.v});
+    for (const auto& label : labels) out.push_back(Label{label.name, label.value});
     return out;
 }
 
 TypeDetails clone_details(const TypeDetails& details) {
-    return TypeDetails{details.t,
-                       details.h,
-                       clone_strings(details.r),
-                       clone_strings(details.z),
-                       clone_labels(details.e),
-                       clone_labels(details.b)};
+    return TypeDetails{details.base_type,
+                       details.hint,
+                       clone_strings(details.ranges),
+                       clone_strings(details.sizes),
+                       clone_labels(details.labels),
+                       clone_labels(details.bits)};
 }
 
 TypeDetails overlay_details(const TypeDetails& specific, const TypeDetails& general) {
     TypeDetails out;
-    out.t = specific.t ? specific.t : general.t;
-    out.h = specific.h ? specific.h : general.h;
-    out.r = clone_strings(specific.r.empty() ? general.r : specific.r);
-    out.z = clone_strings(specific.z.empty() ? general.z : specific.z);
-    out.e = clone_labels(specific.e.empty() ? general.e : specific.e);
-    out.b = clone_labels(specific.b.empty() ? general.b : specific.b);
+    out.base_type = specific.base_type ? specific.base_type : general.base_type;
+    out.hint = specific.hint ? specific.hint : general.hint;
+    out.ranges = clone_strings(specific.ranges.empty() ? general.ranges : specific.ranges);
+    out.sizes = clone_strings(specific.sizes.empty() ? general.sizes : specific.sizes);
+    out.labels = clone_labels(specific.labels.empty() ? general.labels : specific.labels);
+    out.bits = clone_labels(specific.bits.empty() ? general.bits : specific.bits);
     return out;
 }
 
@@ -263,25 +264,25 @@ TypeDetails resolve_type(const LoadedModule& module, std::optional<std::string_v
 ResolvedType index_item_type(MibCatalog& catalog, const LoadedModule& table_module, const IndexItem& item) {
     std::shared_ptr<const LoadedModule> other;
     const LoadedModule* defining = &table_module;
-    if (item.m && *item.m != table_module.name) {
-        other = load_module(catalog, *item.m);
+    if (item.module && *item.module != table_module.name) {
+        other = load_module(catalog, *item.module);
         defining = other.get();
     }
     if (defining) {
-        auto found = defining->name_map.find(item.n);
+        auto found = defining->name_map.find(item.name);
         if (found != defining->name_map.end()) {
             if (const Object* object = object_of(*defining, found->second)) {
                 ResolvedType out;
-                out.type_name = object->s;
-                TypeDetails general = resolve_type(*defining, object->s, object->details);
+                out.type_name = object->syntax;
+                TypeDetails general = resolve_type(*defining, object->syntax, object->details);
                 out.details = overlay_details(item.details, general);
                 return out;
             }
         }
     }
     ResolvedType out;
-    out.type_name = item.s;
-    out.details = resolve_type(table_module, item.s, item.details);
+    out.type_name = item.syntax;
+    out.details = resolve_type(table_module, item.syntax, item.details);
     return out;
 }
 
@@ -294,14 +295,14 @@ const Table* table_of(const LoadedModule& module, const NameEntry& entry) {
     if (entry.kind != NameEntry::Kind::Table && entry.kind != NameEntry::Kind::Column) return nullptr;
     if (entry.index >= module.info.tables.size()) return nullptr;
     const Table* table = &module.info.tables[entry.index];
-    if (entry.kind == NameEntry::Kind::Column && entry.column >= table->c.size()) return nullptr;
+    if (entry.kind == NameEntry::Kind::Column && entry.column >= table->columns.size()) return nullptr;
     return table;
 }
 
 const Object* column_of(const LoadedModule& module, const NameEntry& entry) {
     if (entry.kind != NameEntry::Kind::Column) return nullptr;
     const Table* table = table_of(module, entry);
-    return table ? &table->c[entry.column] : nullptr;
+    return table ? &table->columns[entry.column] : nullptr;
 }
 
 const Trap* trap_of(const LoadedModule& module, const NameEntry& entry) {
@@ -317,16 +318,16 @@ const Object* object_of(const LoadedModule& module, const NameEntry& entry) {
 std::optional<std::string_view> entry_name(const LoadedModule& module, const NameEntry& entry) {
     switch (entry.kind) {
     case NameEntry::Kind::Scalar:
-        if (auto* o = scalar_of(module, entry)) return o->n;
+        if (auto* o = scalar_of(module, entry)) return o->name;
         break;
     case NameEntry::Kind::Table:
-        if (auto* t = table_of(module, entry)) return t->n;
+        if (auto* t = table_of(module, entry)) return t->name;
         break;
     case NameEntry::Kind::Column:
-        if (auto* o = column_of(module, entry)) return o->n;
+        if (auto* o = column_of(module, entry)) return o->name;
         break;
     case NameEntry::Kind::Trap:
-        if (auto* t = trap_of(module, entry)) return t->n;
+        if (auto* t = trap_of(module, entry)) return t->name;
         break;
     }
     return std::nullopt;
@@ -335,16 +336,16 @@ std::optional<std::string_view> entry_name(const LoadedModule& module, const Nam
 std::optional<std::string_view> entry_oid_text(const LoadedModule& module, const NameEntry& entry) {
     switch (entry.kind) {
     case NameEntry::Kind::Scalar:
-        if (auto* o = scalar_of(module, entry)) return o->i;
+        if (auto* o = scalar_of(module, entry)) return o->oid;
         break;
     case NameEntry::Kind::Table:
-        if (auto* t = table_of(module, entry)) return t->i;
+        if (auto* t = table_of(module, entry)) return t->oid;
         break;
     case NameEntry::Kind::Column:
-        if (auto* o = column_of(module, entry)) return o->i;
+        if (auto* o = column_of(module, entry)) return o->oid;
         break;
     case NameEntry::Kind::Trap:
-        if (auto* t = trap_of(module, entry)) return t->i;
+        if (auto* t = trap_of(module, entry)) return t->oid;
         break;
     }
     return std::nullopt;

@@ -42,8 +42,8 @@ bool hint_has_field_letter(std::string_view hint) {
 
 // The single SIZE of a fixed-size string, such as "6"; none for ranges or several sizes.
 std::optional<std::uint64_t> fixed_size(const TypeDetails& details) {
-    if (details.z.size() != 1 || details.z[0].find("..") != std::string::npos) return std::nullopt;
-    return parse_decimal_u64(details.z[0]);
+    if (details.sizes.size() != 1 || details.sizes[0].find("..") != std::string::npos) return std::nullopt;
+    return parse_decimal_u64(details.sizes[0]);
 }
 
 std::string join_parts(std::span<const InstancePart> parts) {
@@ -57,7 +57,7 @@ std::string join_parts(std::span<const InstancePart> parts) {
 
 std::expected<Arcs, std::string> encode_integer(std::string_view text, const IndexPartType& type) {
     const std::string_view trimmed = sys::trim_white_space(text);
-    const auto& labels = type.details.e;
+    const auto& labels = type.details.labels;
     auto fail = [&]() -> std::expected<Arcs, std::string> {
         if (!labels.empty()) {
             return std::unexpected(fmt::format("'{}' is not a number or a label of {}: {}", text, type.item_name,
@@ -66,9 +66,9 @@ std::expected<Arcs, std::string> encode_integer(std::string_view text, const Ind
         return std::unexpected(fmt::format("'{}' is not a number from 0 to 4294967295 for {}", text, type.item_name));
     };
     for (const Label& label : labels) {
-        if (label.n != trimmed) continue;
-        if (label.v < 0 || label.v > std::numeric_limits<std::uint32_t>::max()) return fail();
-        return Arcs{static_cast<std::uint32_t>(label.v)};
+        if (label.name != trimmed) continue;
+        if (label.value < 0 || label.value > std::numeric_limits<std::uint32_t>::max()) return fail();
+        return Arcs{static_cast<std::uint32_t>(label.value)};
     }
     if (auto number = parse_decimal_u32(trimmed)) return Arcs{*number};
     return fail();
@@ -104,7 +104,8 @@ std::expected<Arcs, std::string> encode_string(std::string_view text, const Inde
         octets = std::move(*address);
     } else {
         std::optional<snmp::Bytes> by_hint;
-        if (type.details.h && hint_has_field_letter(*type.details.h)) by_hint = octets_from_hint(*type.details.h, text);
+        if (type.details.hint && hint_has_field_letter(*type.details.hint))
+            by_hint = octets_from_hint(*type.details.hint, text);
         if (by_hint) octets = std::move(*by_hint);
         else octets.assign(text.begin(), text.end());
     }
@@ -199,7 +200,8 @@ std::optional<std::vector<std::uint32_t>> numeric_parts(const std::vector<Instan
 
 std::expected<std::vector<std::uint32_t>, std::string> encode_index_part(std::string_view text,
                                                                          const IndexPartType& type) {
-    const std::string_view base = type.details.t ? std::string_view(*type.details.t) : std::string_view();
+    const std::string_view base =
+        type.details.base_type ? std::string_view(*type.details.base_type) : std::string_view();
     if (base == "IpAddress") return encode_ip_address(text, type);
     if (base == "OBJECT IDENTIFIER") return encode_oid(text, type);
     if (base == "OCTET STRING" || base == "Opaque") return encode_string(text, type);
@@ -208,14 +210,14 @@ std::expected<std::vector<std::uint32_t>, std::string> encode_index_part(std::st
 
 IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, const Table& table,
                               std::size_t position, std::optional<std::uint32_t> carried) {
-    const IndexItem& item = table.x[position];
+    const IndexItem& item = table.index[position];
     ResolvedType resolved = index_item_type(catalog, module, item);
     IndexPartType type;
     type.inet_address_type = carried;
-    type.item_name = item.n;
+    type.item_name = item.name;
     type.details = std::move(resolved.details);
     type.type_name = std::move(resolved.type_name);
-    type.implied = position + 1 == table.x.size() && item.y;
+    type.implied = position + 1 == table.index.size() && item.implied;
     return type;
 }
 
@@ -229,10 +231,11 @@ std::expected<std::vector<std::uint32_t>, std::string> encode_index(MibCatalog& 
     Arcs result;
     std::optional<std::uint32_t> carried;
     std::span<const InstancePart> left(parts);
-    for (std::size_t k = 0; k < table.x.size(); ++k) {
+    for (std::size_t k = 0; k < table.index.size(); ++k) {
         if (left.empty()) return result;
         IndexPartType type = index_part_type(catalog, module, table, k, carried);
-        const std::string_view base = type.details.t ? std::string_view(*type.details.t) : std::string_view();
+        const std::string_view base =
+            type.details.base_type ? std::string_view(*type.details.base_type) : std::string_view();
         auto unquoted = [&](std::span<const InstancePart> used) {
             for (const auto& part : used) {
                 if (part.quoted) return false;
@@ -250,7 +253,7 @@ std::expected<std::vector<std::uint32_t>, std::string> encode_index(MibCatalog& 
             if (!unquoted(left.first(4))) return std::unexpected(not_a_string(type.item_name));
             text = join_parts(left.first(4));
         } else if (base == "OBJECT IDENTIFIER") {
-            if (k + 1 != table.x.size()) {
+            if (k + 1 != table.index.size()) {
                 return std::unexpected(fmt::format(
                     "{} is an OID in the middle of the INDEX; give the instance as numbers", type.item_name));
             }

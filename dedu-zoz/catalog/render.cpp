@@ -70,16 +70,17 @@ using Column = RenderMemo::Column;
 bool is_exactly(const std::optional<std::string>& text, std::string_view expected) { return text && *text == expected; }
 
 std::optional<std::uint64_t> fixed_size(const TypeDetails& details) {
-    if (details.z.size() != 1 || details.z[0].find("..") != std::string::npos) return std::nullopt;
-    return parse_decimal_u64(details.z[0]);
+    if (details.sizes.size() != 1 || details.sizes[0].find("..") != std::string::npos) return std::nullopt;
+    return parse_decimal_u64(details.sizes[0]);
 }
 
 ItemFacts facts_of(const ResolvedType& type) {
     ItemFacts item;
     item.fixed_size = fixed_size(type.details);
-    if (type.details.h) item.hint = parse_octet_hint(*type.details.h);
+    if (type.details.hint) item.hint = parse_octet_hint(*type.details.hint);
     item.inet_address = is_exactly(type.type_name, "InetAddress");
-    item.network_address = is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.t, "IpAddress");
+    item.network_address =
+        is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.base_type, "IpAddress");
     item.inet_address_type = is_exactly(type.type_name, "InetAddressType");
     return item;
 }
@@ -92,17 +93,18 @@ Item item_of(ResolvedType type) {
 ValueMemo value_of(const LoadedModule& module, const Object& object) {
     ValueMemo memo;
     std::optional<std::string_view> type_name;
-    if (object.s) type_name = *object.s;
+    if (object.syntax) type_name = *object.syntax;
     memo.details = resolve_type(module, type_name, object.details);
-    if (object.u) memo.units = *object.u;
-    memo.labels.reserve(memo.details.e.size());
-    for (const Label& label : memo.details.e) memo.labels.push_back(fmt::format("{}({})", label.n, label.v));
-    if (memo.details.h) {
-        memo.integer_hint = parse_integer_hint(*memo.details.h);
-        memo.octet_hint = parse_octet_hint(*memo.details.h);
+    if (object.units) memo.units = *object.units;
+    memo.labels.reserve(memo.details.labels.size());
+    for (const Label& label : memo.details.labels)
+        memo.labels.push_back(fmt::format("{}({})", label.name, label.value));
+    if (memo.details.hint) {
+        memo.integer_hint = parse_integer_hint(*memo.details.hint);
+        memo.octet_hint = parse_octet_hint(*memo.details.hint);
     }
-    memo.bits = !memo.details.b.empty() || is_exactly(memo.details.t, "BITS");
-    memo.inet_address = is_exactly(object.s, "InetAddress");
+    memo.bits = !memo.details.bits.empty() || is_exactly(memo.details.base_type, "BITS");
+    memo.inet_address = is_exactly(object.syntax, "InetAddress");
     return memo;
 }
 
@@ -112,7 +114,7 @@ std::unique_ptr<Column> column_of_entry(std::shared_ptr<const LoadedModule> modu
     column->prefix.assign(prefix.begin(), prefix.end());
     column->head = fmt::format("{}::{}", module->name, entry_name(*module, entry).value_or(std::string_view()));
     column->table = entry.kind == NameEntry::Kind::Column ? table_of(*module, entry) : nullptr;
-    if (column->table) column->items.resize(column->table->x.size());
+    if (column->table) column->items.resize(column->table->index.size());
     if (const Object* object = object_of(*module, entry)) column->value = value_of(*module, *object);
     column->module = std::move(module);
     return column;
@@ -217,7 +219,8 @@ std::optional<DecodedIndexPart> decode_string_part(const ItemFacts& item, bool i
 
 std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const ItemFacts& item, bool implied,
                                             const std::uint32_t* inet_address_type, Arcs arcs) {
-    const std::string_view base = type.details.t ? std::string_view(*type.details.t) : std::string_view();
+    const std::string_view base =
+        type.details.base_type ? std::string_view(*type.details.base_type) : std::string_view();
     if (base == "IpAddress") {
         if (is_exactly(type.type_name, "NetworkAddress")) {
             if (arcs.size() < 5 || arcs[0] != 1) return std::nullopt;
@@ -237,8 +240,8 @@ std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const Item
         return DecodedIndexPart{snmp::dotted(arcs.subspan(1, arcs[0])), static_cast<std::size_t>(arcs[0]) + 1};
     }
     if (arcs.empty()) return std::nullopt;
-    for (const Label& label : type.details.e) {
-        if (label.v == static_cast<std::int64_t>(arcs[0])) return DecodedIndexPart{label.n, 1};
+    for (const Label& label : type.details.labels) {
+        if (label.value == static_cast<std::int64_t>(arcs[0])) return DecodedIndexPart{label.name, 1};
     }
     std::string number;
     append_decimal(number, arcs[0]);
@@ -253,7 +256,7 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
     bool carrying = false;
     std::uint32_t carried = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        const bool implied = k + 1 == items.size() && items[k].y;
+        const bool implied = k + 1 == items.size() && items[k].implied;
         // With every arc used, only an IMPLIED last string is left to read:
         // an empty one is written "", which reads back to no arcs, as the
         // row's other parts do to theirs.
@@ -303,10 +306,10 @@ void append_name(MibCatalog& catalog, Column& column, Arcs instance, std::string
     std::vector<std::size_t> network_addresses;
     auto item_at = [&](std::size_t k) -> const Item& {
         auto& slot = column.items[k];
-        if (!slot) slot = item_of(index_item_type(catalog, *column.module, column.table->x[k]));
+        if (!slot) slot = item_of(index_item_type(catalog, *column.module, column.table->index[k]));
         return *slot;
     };
-    decode_index(column.table->x, instance, item_at, [&](std::string_view text, bool network_address) {
+    decode_index(column.table->index, instance, item_at, [&](std::string_view text, bool network_address) {
         out.push_back('.');
         if (network_address) network_addresses.push_back(out.size());
         out += text;
@@ -328,16 +331,16 @@ ValueText typed_text(std::string_view type_label, std::string_view text, std::op
 }
 
 ValueText integer_text(std::string_view type_label, Int128 value, const ValueMemo& memo) {
-    const auto& labels = memo.details.e;
+    const auto& labels = memo.details.labels;
     for (std::size_t k = 0; k < labels.size(); ++k) {
-        if (static_cast<Int128>(labels[k].v) == value) return typed_text(type_label, memo.labels[k], memo.units);
+        if (static_cast<Int128>(labels[k].value) == value) return typed_text(type_label, memo.labels[k], memo.units);
     }
     if (memo.integer_hint) return typed_text(type_label, format_integer_by_hint(*memo.integer_hint, value), memo.units);
     return typed_text(type_label, int128_text(value), memo.units);
 }
 
 ValueText octet_string_text(const ValueMemo& memo, const snmp::OctetString& value) {
-    if (memo.bits) return value_text_with_type("BITS", bits_text(value.bytes, memo.details.b));
+    if (memo.bits) return value_text_with_type("BITS", bits_text(value.bytes, memo.details.bits));
     if (memo.inet_address) {
         if (auto text = inet_address_text(value.bytes)) return typed_text("STRING", *text, memo.units);
     }
@@ -410,7 +413,7 @@ std::string format_labels(const std::vector<Label>& labels) {
     std::string out;
     for (std::size_t k = 0; k < labels.size(); ++k) {
         if (k) out += ", ";
-        fmt::format_to(std::back_inserter(out), "{}({})", labels[k].n, labels[k].v);
+        fmt::format_to(std::back_inserter(out), "{}({})", labels[k].name, labels[k].value);
     }
     return out;
 }
@@ -424,13 +427,13 @@ ValueText append_units(ValueText text, std::optional<std::string_view> units) {
 ValueText render_integer(std::string_view type_label, Int128 value, const TypeDetails& details,
                          std::optional<std::string_view> units) {
     std::optional<std::string> text;
-    for (const Label& label : details.e) {
-        if (static_cast<Int128>(label.v) == value) {
-            text = fmt::format("{}({})", label.n, label.v);
+    for (const Label& label : details.labels) {
+        if (static_cast<Int128>(label.value) == value) {
+            text = fmt::format("{}({})", label.name, label.value);
             break;
         }
     }
-    if (!text && details.h) text = format_integer_by_hint(*details.h, value);
+    if (!text && details.hint) text = format_integer_by_hint(*details.hint, value);
     if (!text) text = int128_text(value);
     return append_units(value_text_with_type(type_label, *text), units);
 }
@@ -441,8 +444,8 @@ std::optional<BitName> next_bit_name(std::span<const std::uint8_t> octets, const
     for (std::size_t n = position; n < end; ++n) {
         if ((octets[n / 8] & (0x80u >> (n % 8))) == 0) continue;
         for (const Label& label : bits) {
-            if (label.v >= 0 && static_cast<std::uint64_t>(label.v) == n) {
-                return BitName{fmt::format("{}({})", label.n, n), n + 1};
+            if (label.value >= 0 && static_cast<std::uint64_t>(label.value) == n) {
+                return BitName{fmt::format("{}({})", label.name, n), n + 1};
             }
         }
         return BitName{fmt::format("{}", n), n + 1};

@@ -67,8 +67,8 @@ snmp::Oid entry_oid(std::span<const std::uint32_t> table_oid) {
 std::vector<std::string> index_names(const LoadedModule& module, std::size_t table) {
     std::vector<std::string> names;
     if (const Table* t = table_at(module, table)) {
-        names.reserve(t->x.size());
-        for (const IndexItem& item : t->x) names.push_back(item.n);
+        names.reserve(t->index.size());
+        for (const IndexItem& item : t->index) names.push_back(item.name);
     }
     return names;
 }
@@ -80,24 +80,24 @@ std::vector<std::string> index_names(const TableRef& table) {
 
 std::string table_qualified_name(const LoadedModule& module, std::size_t table) {
     const Table* t = table_at(module, table);
-    return fmt::format("{}::{}", module.name, t ? std::string_view(t->n) : std::string_view());
+    return fmt::format("{}::{}", module.name, t ? std::string_view(t->name) : std::string_view());
 }
 
 std::optional<ColumnInfo> next_column_info(const LoadedModule& module, const Table& table,
                                            std::span<const std::uint32_t> entry, std::size_t& position) {
-    while (position < table.c.size()) {
-        const Object& column = table.c[position++];
-        auto arcs = parse_dotted(column.i);
+    while (position < table.columns.size()) {
+        const Object& column = table.columns[position++];
+        auto arcs = parse_dotted(column.oid);
         if (!arcs || arcs->size() != entry.size() + 1 || !std::equal(entry.begin(), entry.end(), arcs->begin()))
             continue;
         std::optional<std::string_view> type_name;
-        if (column.s) type_name = *column.s;
+        if (column.syntax) type_name = *column.syntax;
         const TypeDetails type = resolve_type(module, type_name, column.details);
         ColumnInfo info;
-        info.name = column.n;
-        info.access = column.a;
-        info.type_name = column.s;
-        if (column.dv) info.defval = defval_text(*column.dv, type);
+        info.name = column.name;
+        info.access = column.access;
+        info.type_name = column.syntax;
+        if (column.defval) info.defval = defval_text(*column.defval, type);
         info.number = arcs->back();
         return info;
     }
@@ -136,15 +136,15 @@ std::optional<std::uint32_t> row_status_column(const TableRef& table) {
 }
 
 std::string defval_text(const DefVal& defval, const TypeDetails& type) {
-    const std::string_view kind = defval.k;
+    const std::string_view kind = defval.kind;
     if (kind == "enum") {
-        if (defval.n) return fmt::format("{}({})", text_of(defval.v.get()), *defval.n);
-        return std::string(text_of(defval.v.get()));
+        if (defval.number) return fmt::format("{}({})", text_of(defval.value.get()), *defval.number);
+        return std::string(text_of(defval.value.get()));
     }
     if (kind == "bits") {
         std::string names;
         bool first = true;
-        if (const auto* items = std::get_if<json::Array>(&defval.v.get().data)) {
+        if (const auto* items = std::get_if<json::Array>(&defval.value.get().data)) {
             for (const json::Value& item : *items) {
                 const auto* name = std::get_if<std::string>(&item.data);
                 if (!name) continue;
@@ -155,18 +155,18 @@ std::string defval_text(const DefVal& defval, const TypeDetails& type) {
         }
         return fmt::format("{{ {} }}", names);
     }
-    if (kind == "bytes") return fmt::format("'{}'H", text_of(defval.v.get()));
-    if (kind == "string") return quote_text(text_of(defval.v.get()));
+    if (kind == "bytes") return fmt::format("'{}'H", text_of(defval.value.get()));
+    if (kind == "string") return quote_text(text_of(defval.value.get()));
     if (kind == "oid") {
-        if (defval.r) return fmt::format("{} ({})", *defval.r, text_of(defval.v.get()));
-        return std::string(text_of(defval.v.get()));
+        if (defval.alternate) return fmt::format("{} ({})", *defval.alternate, text_of(defval.value.get()));
+        return std::string(text_of(defval.value.get()));
     }
-    if (auto number = signed_integer_of(defval.v.get())) {
-        if (type.h) {
-            if (auto text = format_integer_by_hint(*type.h, *number)) return std::move(*text);
+    if (auto number = signed_integer_of(defval.value.get())) {
+        if (type.hint) {
+            if (auto text = format_integer_by_hint(*type.hint, *number)) return std::move(*text);
         }
     }
-    return json::compact_text(defval.v.get());
+    return json::compact_text(defval.value.get());
 }
 
 }  // namespace dedu

@@ -62,7 +62,7 @@ std::expected<snmp::Value, std::string> bits_keyword(std::string_view text) {
 
 const Label* find_label(const std::vector<Label>& labels, std::string_view name) {
     for (const Label& label : labels) {
-        if (label.n == name) return &label;
+        if (label.name == name) return &label;
     }
     return nullptr;
 }
@@ -77,7 +77,8 @@ std::optional<std::uint64_t> listed_bit(std::string_view piece, const std::vecto
     auto number = parse_decimal_u64(piece.substr(open + 1, piece.size() - open - 2));
     if (!number) return std::nullopt;
     for (const Label& label : named_bits) {
-        if (label.n == name && label.v >= 0 && static_cast<std::uint64_t>(label.v) == *number) return *number;
+        if (label.name == name && label.value >= 0 && static_cast<std::uint64_t>(label.value) == *number)
+            return *number;
     }
     return std::nullopt;
 }
@@ -116,7 +117,7 @@ std::expected<snmp::Bytes, std::string> bits_from_list(std::string_view text, co
         std::size_t open = piece.find('(');
         std::string_view name = piece.substr(0, open);
         std::optional<Int128> number;
-        if (const Label* label = find_label(named_bits, name)) number = label->v;
+        if (const Label* label = find_label(named_bits, name)) number = label->value;
         else if (!name.empty()) number = parse_int128(name);
         if (!number || *number < 0) {
             return std::unexpected(fmt::format("value '{}' is not a bit of {}: {}", piece, object_name,
@@ -145,9 +146,10 @@ std::expected<snmp::Bytes, std::string> bits_from_list(std::string_view text, co
 
 std::expected<Int128, std::string> not_a_number(std::string_view text, const TypeDetails& type,
                                                 std::string_view object_name) {
-    if (type.e.empty()) return std::unexpected(fmt::format("value '{}' is not a number for {}", text, object_name));
+    if (type.labels.empty())
+        return std::unexpected(fmt::format("value '{}' is not a number for {}", text, object_name));
     return std::unexpected(
-        fmt::format("value '{}' is not a number or a label of {}: {}", text, object_name, format_labels(type.e)));
+        fmt::format("value '{}' is not a number or a label of {}: {}", text, object_name, format_labels(type.labels)));
 }
 
 }  // namespace
@@ -221,16 +223,16 @@ std::expected<Int128, std::string> value_from_label(std::string_view text, const
         auto number = parse_int128(sys::trim_white_space(trimmed.substr(open + 1, trimmed.size() - open - 2)));
         if (!number) return not_a_number(text, type, object_name);
         std::string_view name = sys::trim_white_space(trimmed.substr(0, open));
-        for (const Label& label : type.e) {
-            if (label.n == name && label.v == *number) return *number;
+        for (const Label& label : type.labels) {
+            if (label.name == name && label.value == *number) return *number;
         }
         return std::unexpected(
-            fmt::format("value '{}' does not match a label of {}: {}", text, object_name, format_labels(type.e)));
+            fmt::format("value '{}' does not match a label of {}: {}", text, object_name, format_labels(type.labels)));
     }
-    if (const Label* label = find_label(type.e, trimmed)) return label->v;
+    if (const Label* label = find_label(type.labels, trimmed)) return label->value;
     if (auto number = parse_int128(trimmed)) return *number;
-    if (type.h) {
-        if (auto number = integer_from_hint(*type.h, trimmed)) return *number;
+    if (type.hint) {
+        if (auto number = integer_from_hint(*type.hint, trimmed)) return *number;
     }
     return not_a_number(text, type, object_name);
 }
@@ -267,8 +269,8 @@ snmp::Bytes value_from_hint(std::string_view text, std::optional<std::string_vie
         if (auto v4 = parse_ipv4(trimmed)) return snmp::Bytes(v4->begin(), v4->end());
         if (auto v6 = parse_ipv6(trimmed)) return snmp::Bytes(v6->begin(), v6->end());
     }
-    if (type.h) {
-        const std::string& hint = *type.h;
+    if (type.hint) {
+        const std::string& hint = *type.hint;
         bool formats_octets = false;
         for (char c : hint) {
             bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

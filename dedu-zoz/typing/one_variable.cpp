@@ -34,7 +34,7 @@ std::expected<snmp::Value, std::string> value_by_type(MibCatalog& catalog, const
                                                       const TypeDetails& type, std::string_view text,
                                                       std::string_view object_name, std::string_view program,
                                                       std::vector<std::string>& problems) {
-    const std::string_view t = type.t ? std::string_view(*type.t) : std::string_view();
+    const std::string_view t = type.base_type ? std::string_view(*type.base_type) : std::string_view();
     if (t.empty()) {
         problems.push_back(fmt::format("{} has no type in the MIB catalog; sending the value as str", object_name));
         return as_str(text);
@@ -67,14 +67,14 @@ std::expected<snmp::Value, std::string> value_by_type(MibCatalog& catalog, const
         return snmp::TimeTicks{static_cast<std::uint32_t>(*n)};
     }
     if (t == "IpAddress" || t == "NetworkAddress") return value_from_keyword(ValueType::Ip, text);
-    if (t == "BITS" || (t == "OCTET STRING" && !type.b.empty())) {
-        auto octets = value_from_bits_text(text, type.b, object_name, problems);
+    if (t == "BITS" || (t == "OCTET STRING" && !type.bits.empty())) {
+        auto octets = value_from_bits_text(text, type.bits, object_name, problems);
         if (!octets) return std::unexpected(std::move(octets.error()));
         return snmp::OctetString{std::move(*octets)};
     }
     if (t == "OCTET STRING") {
         std::optional<std::string_view> syntax;
-        if (object.s) syntax = *object.s;
+        if (object.syntax) syntax = *object.syntax;
         return snmp::OctetString{value_from_hint(text, syntax, type, object_name, problems)};
     }
     if (t == "OBJECT IDENTIFIER") {
@@ -121,20 +121,20 @@ std::expected<TypedValue, std::string> type_one_variable(MibCatalog& catalog, st
     }
 
     const LoadedModule& module = *ref->module;
-    const std::string object_name = fmt::format("{}::{}", module.name, object->n);
+    const std::string object_name = fmt::format("{}::{}", module.name, object->name);
     std::optional<std::string_view> type_name;
-    if (object->s) type_name = *object->s;
+    if (object->syntax) type_name = *object->syntax;
     const TypeDetails type = resolve_type(module, type_name, object->details);
 
     if (keyword) {
         auto value = value_from_keyword(*keyword, text);
         if (!value) return std::unexpected(std::move(value.error()));
         out.value = std::move(*value);
-        if (type.t) {
-            auto expected = wire_type_name(*type.t);
+        if (type.base_type) {
+            auto expected = wire_type_name(*type.base_type);
             const std::string_view sent = keyword_wire_type_name(*keyword);
             if (expected && *expected != sent) {
-                const std::string_view object_type = rules.type_problem_names_snmp_type ? *expected : *type.t;
+                const std::string_view object_type = rules.type_problem_names_snmp_type ? *expected : *type.base_type;
                 out.problems.push_back(fmt::format("type {} sends {}, but {} is {}", value_type_keyword(*keyword), sent,
                                                    object_name, object_type));
             }
@@ -145,11 +145,11 @@ std::expected<TypedValue, std::string> type_one_variable(MibCatalog& catalog, st
         out.value = std::move(*value);
     }
 
-    if (rules.check_access && object->a && !writable(*object->a))
-        out.problems.push_back(fmt::format("{} is {}", object_name, *object->a));
+    if (rules.check_access && object->access && !writable(*object->access))
+        out.problems.push_back(fmt::format("{} is {}", object_name, *object->access));
 
     if (auto finding = check_value_fit(out.value, type)) {
-        std::string suffix = type.e.empty() ? std::string() : fmt::format(": {}", format_labels(type.e));
+        std::string suffix = type.labels.empty() ? std::string() : fmt::format(": {}", format_labels(type.labels));
         out.problems.push_back(fmt::format("{} for {}{}", *finding, object_name, suffix));
     }
     return out;

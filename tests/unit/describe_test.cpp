@@ -278,17 +278,17 @@ TEST_F(DescribeTest, ReadProgramStep) {
 
 TEST(CheckValueFit, Cases) {
     TypeDetails labels;
-    labels.e = {Label{"up", 1}, Label{"down", 2}};
+    labels.labels = {Label{"up", 1}, Label{"down", 2}};
     TypeDetails labels_and_range = labels;
-    labels_and_range.r = {"2..5"};
+    labels_and_range.ranges = {"2..5"};
     TypeDetails two_ranges;
-    two_ranges.r = {"0..5", "7"};
+    two_ranges.ranges = {"0..5", "7"};
     TypeDetails unreadable;
-    unreadable.r = {"low..high"};
+    unreadable.ranges = {"low..high"};
     TypeDetails sizes;
-    sizes.z = {"1..4", "8"};
+    sizes.sizes = {"1..4", "8"};
     TypeDetails wide;
-    wide.r = {"0..10"};
+    wide.ranges = {"0..10"};
     struct Case {
         snmp::Value value;
         const TypeDetails* type;

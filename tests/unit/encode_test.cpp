@@ -203,9 +203,9 @@ TEST(InRanges, Cases) {
 
 TypeDetails with_labels(std::vector<Label> labels, std::optional<std::string> hint = std::nullopt) {
     TypeDetails type;
-    type.t = "INTEGER";
-    type.e = std::move(labels);
-    type.h = std::move(hint);
+    type.base_type = "INTEGER";
+    type.labels = std::move(labels);
+    type.hint = std::move(hint);
     return type;
 }
 
@@ -361,8 +361,8 @@ TEST(ValueFromHint, Cases) {
     };
     for (const auto& c : cases) {
         TypeDetails type;
-        type.t = "OCTET STRING";
-        type.h = c.hint;
+        type.base_type = "OCTET STRING";
+        type.hint = c.hint;
         std::vector<std::string> problems;
         std::optional<std::string_view> syntax;
         if (c.syntax) syntax = *c.syntax;

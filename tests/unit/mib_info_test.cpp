@@ -159,51 +159,51 @@ TEST(ModuleInfoErrors, DepthLimitCountsFromTheTop) {
 TEST(ModuleInfo, ArrayFormsAndDefaults) {
     auto empty = parse_module_info("{}");
     ASSERT_TRUE(empty.has_value());
-    EXPECT_EQ(empty->fv, 0u);
-    EXPECT_FALSE(empty->dt);
+    EXPECT_EQ(empty->format_version, 0u);
+    EXPECT_FALSE(empty->date);
     EXPECT_TRUE(empty->syntax.empty() && empty->scalars.empty() && empty->tables.empty() && empty->traps.empty());
 
     auto two = parse_module_info("[1,null]");
     ASSERT_TRUE(two.has_value());
-    EXPECT_EQ(two->fv, 1u);
+    EXPECT_EQ(two->format_version, 1u);
 
     auto table = parse_module_info(R"({"tables":[["1.3.6","t",[],[],null]]})");
     ASSERT_TRUE(table.has_value());
     ASSERT_EQ(table->tables.size(), 1u);
-    EXPECT_EQ(table->tables[0].i, "1.3.6");
-    EXPECT_FALSE(table->tables[0].au);
+    EXPECT_EQ(table->tables[0].oid, "1.3.6");
+    EXPECT_FALSE(table->tables[0].augments);
 
     auto defval = parse_module_info(R"({"scalars":[{"n":"a","dv":["enum","x",null,null]},{"n":"b","dv":null}]})");
     ASSERT_TRUE(defval.has_value());
-    ASSERT_TRUE(defval->scalars[0].dv);
-    EXPECT_EQ(defval->scalars[0].dv->k, "enum");
-    EXPECT_FALSE(defval->scalars[0].dv->n);
-    EXPECT_FALSE(defval->scalars[0].dv->r);
-    EXPECT_FALSE(defval->scalars[1].dv);
+    ASSERT_TRUE(defval->scalars[0].defval);
+    EXPECT_EQ(defval->scalars[0].defval->kind, "enum");
+    EXPECT_FALSE(defval->scalars[0].defval->number);
+    EXPECT_FALSE(defval->scalars[0].defval->alternate);
+    EXPECT_FALSE(defval->scalars[1].defval);
 
     auto nulls = parse_module_info(R"({"syntax":{"T":[null,null],"U":{"t":"INTEGER"},"U":{"t":"Integer32"}}})");
     ASSERT_TRUE(nulls.has_value());
-    EXPECT_FALSE(nulls->syntax.at("T").t);
-    EXPECT_FALSE(nulls->syntax.at("T").h);
-    EXPECT_EQ(nulls->syntax.at("U").t, "Integer32");
+    EXPECT_FALSE(nulls->syntax.at("T").base_type);
+    EXPECT_FALSE(nulls->syntax.at("T").hint);
+    EXPECT_EQ(nulls->syntax.at("U").base_type, "Integer32");
 
     auto labels = parse_module_info(
         R"({"syntax":{"T":{"e":[["min",-9223372036854775808],{"v":9223372036854775807,"n":"max"}]}}})");
     ASSERT_TRUE(labels.has_value());
-    const auto& e = labels->syntax.at("T").e;
+    const auto& e = labels->syntax.at("T").labels;
     ASSERT_EQ(e.size(), 2u);
-    EXPECT_EQ(e[0].v, INT64_MIN);
-    EXPECT_EQ(e[1].n, "max");
-    EXPECT_EQ(e[1].v, INT64_MAX);
+    EXPECT_EQ(e[0].value, INT64_MIN);
+    EXPECT_EQ(e[1].name, "max");
+    EXPECT_EQ(e[1].value, INT64_MAX);
 
     auto trap = parse_module_info(R"({"traps":[["1.3.6.1.6.3.1.1.5.1","coldStart"]]})");
     ASSERT_TRUE(trap.has_value());
-    EXPECT_EQ(trap->traps[0].n, "coldStart");
-    EXPECT_TRUE(trap->traps[0].v.empty());
+    EXPECT_EQ(trap->traps[0].name, "coldStart");
+    EXPECT_TRUE(trap->traps[0].variables.empty());
 
     auto fv_max = parse_module_info(R"({"fv":4294967295,"fv2":[{"deep":[1,2,{"x":null}]}]})");
     ASSERT_TRUE(fv_max.has_value());
-    EXPECT_EQ(fv_max->fv, 4294967295u);
+    EXPECT_EQ(fv_max->format_version, 4294967295u);
 }
 
 TEST(ModuleInfo, ExampleFileAndEmbeddedTypeFacts) {
@@ -234,43 +234,43 @@ TEST(ModuleInfo, ExampleFileAndEmbeddedTypeFacts) {
     })";
     auto info = parse_module_info(text);
     ASSERT_TRUE(info.has_value()) << info.error();
-    EXPECT_EQ(info->fv, 1u);
-    EXPECT_EQ(info->dt, "2026-01-15");
+    EXPECT_EQ(info->format_version, 1u);
+    EXPECT_EQ(info->date, "2026-01-15");
     const auto& name = info->syntax.at("WidgetName");
-    EXPECT_EQ(name.t, "OCTET STRING");
-    EXPECT_EQ(name.h, "255a");
-    EXPECT_TRUE(name.r.empty());
-    EXPECT_EQ(name.z, std::vector<std::string>{"0..32"});
+    EXPECT_EQ(name.base_type, "OCTET STRING");
+    EXPECT_EQ(name.hint, "255a");
+    EXPECT_TRUE(name.ranges.empty());
+    EXPECT_EQ(name.sizes, std::vector<std::string>{"0..32"});
     ASSERT_EQ(info->scalars.size(), 1u);
-    EXPECT_EQ(info->scalars[0].details.t, "Integer32");
-    EXPECT_EQ(info->scalars[0].a, "read-only");
+    EXPECT_EQ(info->scalars[0].details.base_type, "Integer32");
+    EXPECT_EQ(info->scalars[0].access, "read-only");
     ASSERT_EQ(info->tables.size(), 1u);
     const auto& table = info->tables[0];
-    ASSERT_EQ(table.x.size(), 1u);
-    EXPECT_EQ(table.x[0].details.t, "Integer32");
-    EXPECT_FALSE(table.x[0].y);
-    ASSERT_EQ(table.c.size(), 3u);
-    EXPECT_EQ(table.c[0].details.r, std::vector<std::string>{"1..65535"});
-    EXPECT_EQ(table.c[1].s, "WidgetName");
-    EXPECT_FALSE(table.c[1].details.t);
-    ASSERT_EQ(table.c[2].details.e.size(), 2u);
-    EXPECT_EQ(table.c[2].details.e[1].n, "busy");
-    EXPECT_EQ(table.c[2].details.e[1].v, 2);
-    ASSERT_TRUE(table.c[2].dv);
-    EXPECT_EQ(std::get<std::string>(table.c[2].dv->v.get().data), "idle");
-    EXPECT_EQ(table.c[2].dv->n, 1);
+    ASSERT_EQ(table.index.size(), 1u);
+    EXPECT_EQ(table.index[0].details.base_type, "Integer32");
+    EXPECT_FALSE(table.index[0].implied);
+    ASSERT_EQ(table.columns.size(), 3u);
+    EXPECT_EQ(table.columns[0].details.ranges, std::vector<std::string>{"1..65535"});
+    EXPECT_EQ(table.columns[1].syntax, "WidgetName");
+    EXPECT_FALSE(table.columns[1].details.base_type);
+    ASSERT_EQ(table.columns[2].details.labels.size(), 2u);
+    EXPECT_EQ(table.columns[2].details.labels[1].name, "busy");
+    EXPECT_EQ(table.columns[2].details.labels[1].value, 2);
+    ASSERT_TRUE(table.columns[2].defval);
+    EXPECT_EQ(std::get<std::string>(table.columns[2].defval->value.get().data), "idle");
+    EXPECT_EQ(table.columns[2].defval->number, 1);
     ASSERT_EQ(info->traps.size(), 1u);
-    EXPECT_EQ(info->traps[0].v.size(), 1u);
+    EXPECT_EQ(info->traps[0].variables.size(), 1u);
 }
 
 TEST(ModuleInfo, EscapesAndEmbeddedLabelObjects) {
     auto info = parse_module_info(
         R"({"dt":"a\"b\\c\/\n\u00e9\ud83d\ude00","scalars":[{"n":"x","h":"","e":[{"v":1,"n":"a","n":"b"}]}]})");
     ASSERT_TRUE(info.has_value()) << info.error();
-    EXPECT_EQ(*info->dt, "a\"b\\c/\n\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_EQ(info->scalars[0].details.h, "");
+    EXPECT_EQ(*info->date, "a\"b\\c/\n\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(info->scalars[0].details.hint, "");
     // A set-aside object keeps the last of a repeated member.
-    EXPECT_EQ(info->scalars[0].details.e.at(0).n, "b");
+    EXPECT_EQ(info->scalars[0].details.labels.at(0).name, "b");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(FixtureCatalog, EveryModuleLoadsWithoutWarnings) {
         auto module = dedu::load_module(catalog_, name);
         ASSERT_TRUE(module) << name << ": " << (catalog_.warnings.empty() ? "" : catalog_.warnings.back());
         EXPECT_EQ(module->name, name);
-        EXPECT_EQ(module->info.fv, 1u);
+        EXPECT_EQ(module->info.format_version, 1u);
     }
     EXPECT_TRUE(catalog_.warnings.empty());
     EXPECT_EQ(catalog_.modules.size(), 4u);
@@ -83,9 +83,9 @@ TEST_F(FixtureCatalog, ObjectForOid) {
     EXPECT_EQ(trap->entry.kind, NameEntry::Kind::Trap);
     const dedu::Trap* link_up = dedu::trap_of(*trap->module, trap->entry);
     ASSERT_TRUE(link_up);
-    EXPECT_EQ(link_up->n, "linkUp");
-    ASSERT_EQ(link_up->v.size(), 3u);
-    EXPECT_EQ(link_up->v[2].n, "ifOperStatus");
+    EXPECT_EQ(link_up->name, "linkUp");
+    ASSERT_EQ(link_up->variables.size(), 3u);
+    EXPECT_EQ(link_up->variables[2].name, "ifOperStatus");
 
     EXPECT_FALSE(dedu::object_for_oid(catalog_, "IF-MIB", Oid{1, 3, 6, 1, 2, 1, 3}));
     EXPECT_FALSE(dedu::object_for_oid(catalog_, "IF-MIB", Oid{}));
@@ -97,26 +97,26 @@ TEST_F(FixtureCatalog, TypesThroughTextualConventions) {
     ASSERT_TRUE(phys);
     const dedu::Object* o = dedu::object_of(*phys->module, phys->entry);
     ASSERT_TRUE(o);
-    auto details = dedu::resolve_type(*phys->module, o->s, o->details);
-    EXPECT_EQ(details.t, "OCTET STRING");
-    EXPECT_EQ(details.h, "1x:");
+    auto details = dedu::resolve_type(*phys->module, o->syntax, o->details);
+    EXPECT_EQ(details.base_type, "OCTET STRING");
+    EXPECT_EQ(details.hint, "1x:");
 
     auto if_type = object({1, 3, 6, 1, 2, 1, 2, 2, 1, 3, 1});
     ASSERT_TRUE(if_type);
     o = dedu::object_of(*if_type->module, if_type->entry);
-    details = dedu::resolve_type(*if_type->module, o->s, o->details);
-    EXPECT_EQ(details.t, "INTEGER");
-    ASSERT_GT(details.e.size(), 20u);
-    EXPECT_EQ(details.e[5].n, "ethernetCsmacd");
-    EXPECT_EQ(details.e[5].v, 6);
+    details = dedu::resolve_type(*if_type->module, o->syntax, o->details);
+    EXPECT_EQ(details.base_type, "INTEGER");
+    ASSERT_GT(details.labels.size(), 20u);
+    EXPECT_EQ(details.labels[5].name, "ethernetCsmacd");
+    EXPECT_EQ(details.labels[5].value, 6);
 
     // The object's own SIZE lies over the convention's.
     auto alias = object({1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 18, 2});
     ASSERT_TRUE(alias);
     o = dedu::object_of(*alias->module, alias->entry);
-    details = dedu::resolve_type(*alias->module, o->s, o->details);
-    EXPECT_EQ(details.z, std::vector<std::string>{"0..64"});
-    EXPECT_EQ(details.h, "255a");
+    details = dedu::resolve_type(*alias->module, o->syntax, o->details);
+    EXPECT_EQ(details.sizes, std::vector<std::string>{"0..64"});
+    EXPECT_EQ(details.hint, "255a");
 }
 
 TEST_F(FixtureCatalog, IndexItemTypes) {
@@ -124,25 +124,25 @@ TEST_F(FixtureCatalog, IndexItemTypes) {
     ASSERT_TRUE(ip);
     const dedu::Table* table = dedu::table_of(*ip, ip->name_map.at("ipAddressTable"));
     ASSERT_TRUE(table);
-    ASSERT_EQ(table->x.size(), 2u);
-    auto type = dedu::index_item_type(catalog_, *ip, table->x[0]);
+    ASSERT_EQ(table->index.size(), 2u);
+    auto type = dedu::index_item_type(catalog_, *ip, table->index[0]);
     EXPECT_EQ(type.type_name, "InetAddressType");
-    EXPECT_EQ(type.details.t, "INTEGER");
-    EXPECT_EQ(type.details.e.at(1).n, "ipv4");
-    auto addr = dedu::index_item_type(catalog_, *ip, table->x[1]);
+    EXPECT_EQ(type.details.base_type, "INTEGER");
+    EXPECT_EQ(type.details.labels.at(1).name, "ipv4");
+    auto addr = dedu::index_item_type(catalog_, *ip, table->index[1]);
     EXPECT_EQ(addr.type_name, "InetAddress");
-    EXPECT_EQ(addr.details.z, std::vector<std::string>{"0..255"});
+    EXPECT_EQ(addr.details.sizes, std::vector<std::string>{"0..255"});
 
     auto target = dedu::load_module(catalog_, "SNMP-TARGET-MIB");
     ASSERT_TRUE(target);
     const dedu::Table* addr_table = dedu::table_of(*target, target->name_map.at("snmpTargetAddrTable"));
     ASSERT_TRUE(addr_table);
-    ASSERT_EQ(addr_table->x.size(), 1u);
-    EXPECT_TRUE(addr_table->x[0].y);
-    auto name = dedu::index_item_type(catalog_, *target, addr_table->x[0]);
+    ASSERT_EQ(addr_table->index.size(), 1u);
+    EXPECT_TRUE(addr_table->index[0].implied);
+    auto name = dedu::index_item_type(catalog_, *target, addr_table->index[0]);
     EXPECT_EQ(name.type_name, "SnmpAdminString");
-    EXPECT_EQ(name.details.h, "255t");
-    EXPECT_EQ(name.details.z, std::vector<std::string>{"1..32"});
+    EXPECT_EQ(name.details.hint, "255t");
+    EXPECT_EQ(name.details.sizes, std::vector<std::string>{"1..32"});
     EXPECT_TRUE(catalog_.warnings.empty());
 }
 
@@ -160,23 +160,23 @@ TEST(IndexItemType, OtherModuleAndFallback) {
     auto catalog = catalog_in(dir.path());
     auto user = dedu::load_module(catalog, "USER-MIB");
     ASSERT_TRUE(user);
-    const auto& items = user->info.tables[0].x;
+    const auto& items = user->info.tables[0].index;
     auto base = dedu::index_item_type(catalog, *user, items[0]);
     EXPECT_EQ(base.type_name, "Idx");
-    EXPECT_EQ(base.details.t, "Integer32");
-    EXPECT_EQ(base.details.h, "d");
-    EXPECT_EQ(base.details.r, std::vector<std::string>{"2..3"});
+    EXPECT_EQ(base.details.base_type, "Integer32");
+    EXPECT_EQ(base.details.hint, "d");
+    EXPECT_EQ(base.details.ranges, std::vector<std::string>{"2..3"});
 
     auto gone = dedu::index_item_type(catalog, *user, items[1]);
     EXPECT_EQ(gone.type_name, "Own");
-    EXPECT_EQ(gone.details.t, "Unsigned32");
+    EXPECT_EQ(gone.details.base_type, "Unsigned32");
     ASSERT_EQ(catalog.warnings.size(), 1u);
     EXPECT_EQ(catalog.warnings[0], "no GONE-MIB.json or GONE-MIB.json.gz in " + dir.path().string());
 
     // A name that is a table, not a scalar or column: the item's own type.
     auto table = dedu::index_item_type(catalog, *user, items[2]);
     EXPECT_EQ(table.type_name, "Own");
-    EXPECT_EQ(table.details.h, "o");
+    EXPECT_EQ(table.details.hint, "o");
 }
 
 TEST(LoadModule, JsonOrGzipByModificationTime) {
@@ -359,24 +359,24 @@ TEST(LoadModule, MapsFirstOidAndLastNameWin) {
 TEST(Overlay, SpecificWinsWhenPresentOrNotEmpty) {
     dedu::TypeDetails general{"OCTET STRING", "255a", {"1..2"}, {"0..255"}, {{"a", 1}}, {{"b0", 0}}};
     dedu::TypeDetails specific;
-    specific.h = "";
-    specific.z = {"0..8"};
+    specific.hint = "";
+    specific.sizes = {"0..8"};
     auto out = dedu::detail::overlay_details(specific, general);
-    EXPECT_EQ(out.t, "OCTET STRING");
-    EXPECT_EQ(out.h, "");
-    EXPECT_EQ(out.r, std::vector<std::string>{"1..2"});
-    EXPECT_EQ(out.z, std::vector<std::string>{"0..8"});
-    ASSERT_EQ(out.e.size(), 1u);
-    EXPECT_EQ(out.b.at(0).n, "b0");
+    EXPECT_EQ(out.base_type, "OCTET STRING");
+    EXPECT_EQ(out.hint, "");
+    EXPECT_EQ(out.ranges, std::vector<std::string>{"1..2"});
+    EXPECT_EQ(out.sizes, std::vector<std::string>{"0..8"});
+    ASSERT_EQ(out.labels.size(), 1u);
+    EXPECT_EQ(out.bits.at(0).name, "b0");
 
     dedu::LoadedModule module;
     module.info.syntax.emplace("T", general);
-    EXPECT_EQ(dedu::resolve_type(module, "T", specific).t, "OCTET STRING");
-    EXPECT_FALSE(dedu::resolve_type(module, "U", specific).t);
-    EXPECT_FALSE(dedu::resolve_type(module, std::nullopt, specific).t);
+    EXPECT_EQ(dedu::resolve_type(module, "T", specific).base_type, "OCTET STRING");
+    EXPECT_FALSE(dedu::resolve_type(module, "U", specific).base_type);
+    EXPECT_FALSE(dedu::resolve_type(module, std::nullopt, specific).base_type);
     auto copy = dedu::detail::clone_details(general);
-    EXPECT_EQ(copy.e.at(0).n, "a");
-    EXPECT_EQ(copy.z, general.z);
+    EXPECT_EQ(copy.labels.at(0).name, "a");
+    EXPECT_EQ(copy.sizes, general.sizes);
 }
 
 TEST(NameEntries, PositionsOutOfRangeAreNoObject) {

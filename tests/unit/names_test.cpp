@@ -293,7 +293,7 @@ TEST_F(NamesTest, WarningsOfOtherModulesStay) {
 dedu::IndexPartType part_type(std::string_view base, std::optional<std::string> type_name = std::nullopt) {
     dedu::IndexPartType type;
     type.item_name = "item";
-    if (!base.empty()) type.details.t = std::string(base);
+    if (!base.empty()) type.details.base_type = std::string(base);
     type.type_name = std::move(type_name);
     return type;
 }
@@ -313,21 +313,21 @@ TEST(EncodeIndexPart, ByBaseType) {
     };
     const auto integer = part_type("Integer32");
     const auto status = with(part_type("INTEGER"), [](auto& t) {
-        t.details.e = {{"up", 1}, {"down", 2}, {"gone", -3}};
+        t.details.labels = {{"up", 1}, {"down", 2}, {"gone", -3}};
     });
     const auto string = part_type("OCTET STRING");
     const auto implied = with(part_type("OCTET STRING"), [](auto& t) { t.implied = true; });
     const auto mac = with(part_type("OCTET STRING"), [](auto& t) {
-        t.details.h = "1x:";
-        t.details.z = {"6"};
+        t.details.hint = "1x:";
+        t.details.sizes = {"6"};
     });
-    const auto hinted = with(part_type("OCTET STRING"), [](auto& t) { t.details.h = "1x:"; });
-    const auto dotted4 = with(part_type("OCTET STRING"), [](auto& t) { t.details.h = "1d.1d.1d.1d"; });
-    const auto text_hint = with(part_type("OCTET STRING"), [](auto& t) { t.details.h = "255a"; });
-    const auto repeat_hint = with(part_type("OCTET STRING"), [](auto& t) { t.details.h = "*1d,;"; });
-    const auto plus_size = with(part_type("Opaque"), [](auto& t) { t.details.z = {"+2"}; });
-    const auto range_size = with(part_type("OCTET STRING"), [](auto& t) { t.details.z = {"2..2"}; });
-    const auto two_sizes = with(part_type("OCTET STRING"), [](auto& t) { t.details.z = {"2", "4"}; });
+    const auto hinted = with(part_type("OCTET STRING"), [](auto& t) { t.details.hint = "1x:"; });
+    const auto dotted4 = with(part_type("OCTET STRING"), [](auto& t) { t.details.hint = "1d.1d.1d.1d"; });
+    const auto text_hint = with(part_type("OCTET STRING"), [](auto& t) { t.details.hint = "255a"; });
+    const auto repeat_hint = with(part_type("OCTET STRING"), [](auto& t) { t.details.hint = "*1d,;"; });
+    const auto plus_size = with(part_type("Opaque"), [](auto& t) { t.details.sizes = {"+2"}; });
+    const auto range_size = with(part_type("OCTET STRING"), [](auto& t) { t.details.sizes = {"2..2"}; });
+    const auto two_sizes = with(part_type("OCTET STRING"), [](auto& t) { t.details.sizes = {"2", "4"}; });
     const auto oid = part_type("OBJECT IDENTIFIER");
     const auto implied_oid = with(part_type("OBJECT IDENTIFIER"), [](auto& t) { t.implied = true; });
     const auto inet = [&](std::optional<std::uint32_t> carried) {
@@ -459,14 +459,14 @@ TEST_F(NamesTest, IndexPartTypeCarriesAddressTypeAndImplied) {
     auto second = dedu::index_part_type(catalog_, *ip, table, 1, 2u);
     EXPECT_EQ(second.type_name, std::optional<std::string>("InetAddress"));
     EXPECT_EQ(second.inet_address_type, std::optional<std::uint32_t>(2));
-    EXPECT_EQ(second.details.t, std::optional<std::string>("OCTET STRING"));
+    EXPECT_EQ(second.details.base_type, std::optional<std::string>("OCTET STRING"));
 
     auto target = dedu::load_module(catalog_, "SNMP-TARGET-MIB");
     ASSERT_TRUE(target);
     const auto& addr = target->info.tables.at(table_position("SNMP-TARGET-MIB", "snmpTargetAddrTable"));
     auto name = dedu::index_part_type(catalog_, *target, addr, 0, std::nullopt);
     EXPECT_TRUE(name.implied);
-    EXPECT_EQ(name.details.h, std::optional<std::string>("255t"));
+    EXPECT_EQ(name.details.hint, std::optional<std::string>("255t"));
 }
 
 }  // namespace

@@ -474,12 +474,12 @@ TEST_F(OidnotifyCatalog, NotificationInfoListsItsObjects) {
 
 TEST(OidnotifyChecks, ObjectsWhoseOidDoesNotReadAreLeftOut) {
     std::vector<dedu::Object> objects(3);
-    objects[0].n = "first";
-    objects[0].i = "1.3.6.1.9";
-    objects[1].n = "broken";
-    objects[1].i = "1..3";
-    objects[2].n = "third";
-    objects[2].i = "1.3.6.1.10";
+    objects[0].name = "first";
+    objects[0].oid = "1.3.6.1.9";
+    objects[1].name = "broken";
+    objects[1].oid = "1..3";
+    objects[2].name = "third";
+    objects[2].oid = "1.3.6.1.10";
     std::size_t position = 0;
     auto a = oidnotify::next_trap_object(objects, position);
     auto b = oidnotify::next_trap_object(objects, position);

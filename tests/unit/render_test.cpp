@@ -313,7 +313,7 @@ TEST_F(RenderTest, NetworkAddressNamesReadBackToTheirArcs) {
     ASSERT_TRUE(ref);
     const dedu::Table* table = dedu::table_of(*ref->module, ref->entry);
     ASSERT_TRUE(table);
-    EXPECT_EQ(dedu::decode_index_parts(catalog_, *ref->module, table->x, ref->instance),
+    EXPECT_EQ(dedu::decode_index_parts(catalog_, *ref->module, table->index, ref->instance),
               (std::vector<std::string>{"60", "10.204.88.1"}));
     EXPECT_TRUE(catalog_.warnings.empty());
 }
@@ -323,7 +323,7 @@ TEST_F(RenderTest, NetworkAddressNamesReadBackToTheirArcs) {
 TEST(DecodeIndexPart, EdgeCases) {
     auto type = [](std::string_view base, std::optional<std::string> name = std::nullopt) {
         dedu::ResolvedType t;
-        if (!base.empty()) t.details.t = std::string(base);
+        if (!base.empty()) t.details.base_type = std::string(base);
         t.type_name = std::move(name);
         return t;
     };
@@ -337,11 +337,11 @@ TEST(DecodeIndexPart, EdgeCases) {
         std::size_t used = 0;
     };
     auto labelled = type("INTEGER");
-    labelled.details.e = {{"neg", -1}, {"one", 1}, {"uno", 1}};
+    labelled.details.labels = {{"neg", -1}, {"one", 1}, {"uno", 1}};
     auto fixed = type("OCTET STRING");
-    fixed.details.z = {"2"};
+    fixed.details.sizes = {"2"};
     auto hinted = type("OCTET STRING");
-    hinted.details.h = "1d.1d";
+    hinted.details.hint = "1d.1d";
     const Case cases[] = {
         {"integer", type("Integer32"), false, std::nullopt, {4294967295u, 1}, "4294967295", 1},
         {"no base type", type(""), false, std::nullopt, {5}, "5", 1},
@@ -411,8 +411,8 @@ TEST(NextBitName, VisitsSetBitsInOrder) {
 
 TEST(RenderInteger, LabelThenHintThenDecimal) {
     dedu::TypeDetails details;
-    details.h = "d-2";
-    details.e = {{"none", 0}};
+    details.hint = "d-2";
+    details.labels = {{"none", 0}};
     auto labelled = dedu::render_integer("INTEGER", 0, details, "s");
     EXPECT_EQ(labelled.line, "INTEGER: none(0) s");
     auto hinted = dedu::render_integer("Gauge32", 1234, details, "seconds");
@@ -420,9 +420,9 @@ TEST(RenderInteger, LabelThenHintThenDecimal) {
     EXPECT_EQ(hinted.value, "12.34 seconds");
     EXPECT_EQ(hinted.raw, "12.34 seconds");
     EXPECT_EQ(hinted.type_label, "Gauge32");
-    details.h = "d-39";
+    details.hint = "d-39";
     EXPECT_EQ(dedu::render_integer("INTEGER", -7, details, std::nullopt).line, "INTEGER: -7");
-    details.h.reset();
+    details.hint.reset();
     const dedu::Int128 big = static_cast<dedu::Int128>(18446744073709551615ull);
     EXPECT_EQ(dedu::render_integer("Counter64", big, details, std::nullopt).value, "18446744073709551615");
 }

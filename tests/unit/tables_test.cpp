@@ -128,8 +128,8 @@ TEST_F(TablesTest, TableForOid) {
         ASSERT_EQ(ref.has_value(), c.table.has_value()) << dedu::oid_text(c.oid);
         if (!ref) continue;
         const auto& record = ref->module->info.tables.at(ref->table);
-        EXPECT_EQ(record.n, *c.table);
-        EXPECT_EQ(dedu::oid_text(ref->oid), "." + record.i) << "the table's own OID, never the entry";
+        EXPECT_EQ(record.name, *c.table);
+        EXPECT_EQ(dedu::oid_text(ref->oid), "." + record.oid) << "the table's own OID, never the entry";
     }
     // The module without a file leaves its one warning; the others load cleanly.
     ASSERT_EQ(catalog_.warnings.size(), 1u);
@@ -260,11 +260,11 @@ json::Value jstr(std::string s) { return json::Value{std::move(s)}; }
 TEST(DefvalText, Kinds) {
     TypeDetails plain;
     TypeDetails hundredths;
-    hundredths.h = "d-2";
+    hundredths.hint = "d-2";
     TypeDetails hex_hint;
-    hex_hint.h = "x";
+    hex_hint.hint = "x";
     TypeDetails bad_hint;
-    bad_hint.h = "q-7";
+    bad_hint.hint = "q-7";
     struct Case {
         DefVal defval;
         const TypeDetails* type;
@@ -307,7 +307,7 @@ TEST(DefvalText, Kinds) {
          "{\"a\":\"x\",\"z\":false}"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dedu::defval_text(c.defval, *c.type), c.text) << c.defval.k << " -> " << c.text;
+        EXPECT_EQ(dedu::defval_text(c.defval, *c.type), c.text) << c.defval.kind << " -> " << c.text;
 }
 
 }  // namespace
