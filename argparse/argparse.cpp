@@ -107,9 +107,7 @@ std::expected<void, std::string> Command::validate() const {
     };
     for (std::size_t i = 0; i < args_.size(); ++i) {
         const Arg& a = args_[i];
-        auto fail = [&](std::string_view why) {
-            return std::unexpected(fmt::format("argument '{}': {}", a.id_, why));
-        };
+        auto fail = [&](std::string_view why) { return std::unexpected(fmt::format("argument '{}': {}", a.id_, why)); };
         if (a.id_.empty()) return fail("the id is empty");
         if (a.long_.empty() || a.long_.starts_with('-') || a.long_.find('=') != std::string::npos)
             return fail("the long name must be non-empty, without leading dash or '='");
@@ -121,8 +119,8 @@ std::expected<void, std::string> Command::validate() const {
             if (c == 'h' || c == 'V') return fail("-h and -V belong to the parser");
         }
         const bool is_flag = !a.parser_;
-        if (is_flag && (a.default_ || a.optional_value_ || a.negative_numbers_ || a.invalid_utf8_ || a.non_empty_ ||
-                        a.required_))
+        if (is_flag &&
+            (a.default_ || a.optional_value_ || a.negative_numbers_ || a.invalid_utf8_ || a.non_empty_ || a.required_))
             return fail("a flag takes no value settings and cannot be required");
         if (!is_flag && a.value_name_.empty()) return fail("an option with a value needs a value name");
         for (std::size_t j = 0; j < i; ++j) {
@@ -178,9 +176,7 @@ constexpr std::size_t help_width = 100;
 struct Style {
     bool on;
     std::string error() const { return on ? "\x1b[1;31merror:\x1b[0m" : "error:"; }
-    std::string heading(std::string_view h) const {
-        return on ? fmt::format("\x1b[1;4m{}\x1b[0m", h) : std::string(h);
-    }
+    std::string heading(std::string_view h) const { return on ? fmt::format("\x1b[1;4m{}\x1b[0m", h) : std::string(h); }
 };
 
 // Invalid sequences are shown as U+FFFD so a message stays valid UTF-8.
@@ -373,8 +369,8 @@ private:
 
     Output invalid_value(std::string_view value, std::size_t i, std::string_view message) const {
         Style st{console_.colour(sys::Stream::Err)};
-        std::string t = fmt::format("{} invalid value '{}' for '{}': {}\n\n{}\n", st.error(), lossy(value), form(i),
-                                    message, hint);
+        std::string t =
+            fmt::format("{} invalid value '{}' for '{}': {}\n\n{}\n", st.error(), lossy(value), form(i), message, hint);
         return Output{Output::Kind::Error, std::move(t), sys::Stream::Err, 2};
     }
 
@@ -421,13 +417,10 @@ private:
         return t;
     }
 
-    Output help_output() const {
-        return Output{Output::Kind::Help, help(sys::Stream::Out), sys::Stream::Out, 0};
-    }
+    Output help_output() const { return Output{Output::Kind::Help, help(sys::Stream::Out), sys::Stream::Out, 0}; }
 
     Output version_output() const {
-        return Output{Output::Kind::Version, fmt::format("{} {}\n", cmd_.name_, cmd_.version_),
-                      sys::Stream::Out, 0};
+        return Output{Output::Kind::Version, fmt::format("{} {}\n", cmd_.name_, cmd_.version_), sys::Stream::Out, 0};
     }
 
     std::optional<std::string> tip_for(std::string_view name) const {
@@ -594,8 +587,8 @@ private:
         for (std::size_t p = 0; p < given.size(); ++p)
             for (std::size_t q = p + 1; q < given.size(); ++q)
                 if (conflicting(given[p], given[q]))
-                    return error_output(fmt::format("the argument '{}' cannot be used with '{}'", form(given[p]),
-                                                    form(given[q])));
+                    return error_output(
+                        fmt::format("the argument '{}' cannot be used with '{}'", form(given[p]), form(given[q])));
         return std::nullopt;
     }
 

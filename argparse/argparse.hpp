@@ -110,8 +110,8 @@ Arg option(std::string id, std::string long_name, std::string value_name, F pars
 class Group {
 public:
     Group(std::string id, std::vector<std::string> members);
-    Group& required();        // at least one member must be given
-    Group& multiple(bool on); // false: at most one member may be given
+    Group& required();         // at least one member must be given
+    Group& multiple(bool on);  // false: at most one member may be given
 
 private:
     friend class Command;

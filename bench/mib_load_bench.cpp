@@ -5,14 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 #include <fmt/format.h>
 

@@ -49,9 +49,9 @@ void BM_RenderTargetTable(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bindings.size()));
-    state.counters["per_binding"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(bindings.size()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_binding"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(bindings.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RenderTargetTable)->Unit(benchmark::kMillisecond);
 
@@ -74,9 +74,9 @@ void BM_RenderAddressTable(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bindings.size()));
-    state.counters["per_binding"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(bindings.size()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_binding"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(bindings.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RenderAddressTable)->Unit(benchmark::kMillisecond);
 

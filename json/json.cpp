@@ -551,9 +551,7 @@ bool Reader::read_value(Value& value) {
     Kind kind{};
     if (!peek_kind(kind)) return false;
     switch (kind) {
-    case Kind::Null:
-        value.data = nullptr;
-        return read_null();
+    case Kind::Null: value.data = nullptr; return read_null();
     case Kind::Bool: {
         bool b = false;
         if (!read_bool(b)) return false;

@@ -44,8 +44,8 @@ struct WalkResult {
 // The run's result, by precedence: the reader gone (success), the walk's
 // error, the write failure, no variable shaped like a column (`walked_oid`
 // names the subtree), genErr places, success.
-std::expected<void, std::string> table_outcome(const WriteOutcome& written, const WalkResult& walk,
-                                               bool no_column, std::span<const std::uint32_t> walked_oid);
+std::expected<void, std::string> table_outcome(const WriteOutcome& written, const WalkResult& walk, bool no_column,
+                                               std::span<const std::uint32_t> walked_oid);
 
 // The operation main runs: `oid` is the table, its entry, or any OID whose
 // subtree is read as a table.

@@ -185,8 +185,8 @@ asio::awaitable<std::expected<void, std::string>> send_notification(Notification
     }
 
     std::optional<snmp::Bytes> engine_id = options.engine_id;
-    auto client = co_await connect_trap_sender(std::move(host), cli.port, timeout, std::move(options),
-                                               std::move(engine_id));
+    auto client =
+        co_await connect_trap_sender(std::move(host), cli.port, timeout, std::move(options), std::move(engine_id));
     if (!client) co_return std::unexpected(std::move(client.error()));
     if (plan.v1_trap) {
         auto sent = co_await send_v1(*client, plan, uptime);

@@ -103,8 +103,9 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
 
     // 4. The variables. A failed write of rows comes before the failure of
     // any later request, whose sending it refused.
-    auto walked = [&printer](std::expected<dedu::WalkSummary, std::string> summary)
-        -> std::expected<dedu::WalkSummary, std::string> {
+    auto walked =
+        [&printer](
+            std::expected<dedu::WalkSummary, std::string> summary) -> std::expected<dedu::WalkSummary, std::string> {
         (void)flush(printer);
         if (printer.failure) return std::unexpected(*printer.failure);
         return summary;

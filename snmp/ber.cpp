@@ -25,7 +25,7 @@ std::span<const std::uint8_t> strip_sign_octets(std::span<const std::uint8_t> c)
 }
 
 std::expected<std::span<const std::uint8_t>, std::string> integer_content(std::span<const std::uint8_t> c,
-                                                                         const char* what) {
+                                                                          const char* what) {
     if (c.size() > max_integer_octets) return std::unexpected(fmt::format("{} of {} octets", what, c.size()));
     return strip_sign_octets(c);
 }
@@ -74,8 +74,8 @@ void Writer::signed_integer(std::uint8_t tag, std::int64_t value) {
     auto u = static_cast<std::uint64_t>(value);
     for (int i = 7; i >= 0; --i, u >>= 8) buf[i] = static_cast<std::uint8_t>(u);
     int start = 0;
-    while (start < 7 && ((buf[start] == 0x00 && !(buf[start + 1] & 0x80)) ||
-                         (buf[start] == 0xFF && (buf[start + 1] & 0x80))))
+    while (start < 7 &&
+           ((buf[start] == 0x00 && !(buf[start + 1] & 0x80)) || (buf[start] == 0xFF && (buf[start + 1] & 0x80))))
         ++start;
     tlv(tag, std::span<const std::uint8_t>(buf + start, static_cast<std::size_t>(n - start)));
 }
@@ -145,10 +145,10 @@ std::expected<std::int32_t, std::string> decode_int32(std::span<const std::uint8
     if (!c) return std::unexpected(c.error());
     bool negative = (*c)[0] & 0x80;
     if (c->size() > 4) {
-        std::int32_t clamped = negative ? std::numeric_limits<std::int32_t>::min()
-                                        : std::numeric_limits<std::int32_t>::max();
-        defects.push_back(fmt::format("INTEGER of {} octets does not fit 32 bits; clamped to {}", content.size(),
-                                      clamped));
+        std::int32_t clamped =
+            negative ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+        defects.push_back(
+            fmt::format("INTEGER of {} octets does not fit 32 bits; clamped to {}", content.size(), clamped));
         return clamped;
     }
     std::uint32_t v = negative ? 0xFFFFFFFFu : 0u;
@@ -239,8 +239,7 @@ std::expected<Oid, std::string> decode_oid(std::span<const std::uint8_t> content
         } else {
             arcs.push_back(static_cast<std::uint32_t>(v));
         }
-        if (arcs.size() > max_oid_arcs)
-            return std::unexpected(fmt::format("OID has more than {} arcs", max_oid_arcs));
+        if (arcs.size() > max_oid_arcs) return std::unexpected(fmt::format("OID has more than {} arcs", max_oid_arcs));
         v = 0;
         fresh = true;
     }
@@ -395,7 +394,7 @@ std::expected<void, std::string> encode_varbinds(Writer& w, const std::vector<Va
 }
 
 std::expected<std::vector<VarBind>, std::string> decode_varbinds(std::span<const std::uint8_t> content,
-                                                                  Defects& defects) {
+                                                                 Defects& defects) {
     std::vector<VarBind> out;
     // A binding takes at least 4 octets; a fair guess keeps reallocation rare.
     out.reserve(std::min<std::size_t>(content.size() / 16 + 1, 64));

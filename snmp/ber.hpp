@@ -26,7 +26,10 @@ public:
     void tlv(std::uint8_t tag, std::span<const std::uint8_t> content);
     void signed_integer(std::uint8_t tag, std::int64_t value);
     void unsigned_integer(std::uint8_t tag, std::uint64_t value);
-    void null(std::uint8_t tag) { out_.push_back(tag); out_.push_back(0); }
+    void null(std::uint8_t tag) {
+        out_.push_back(tag);
+        out_.push_back(0);
+    }
     // The arcs must pass check_oid; the caller checks.
     void oid(std::uint8_t tag, const Oid& arcs);
 
@@ -74,6 +77,6 @@ std::expected<Value, std::string> decode_value(const Tlv& tlv, Defects& defects)
 
 std::expected<void, std::string> encode_varbinds(Writer& w, const std::vector<VarBind>& varbinds);
 std::expected<std::vector<VarBind>, std::string> decode_varbinds(std::span<const std::uint8_t> content,
-                                                                  Defects& defects);
+                                                                 Defects& defects);
 
 }  // namespace snmp::ber

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include "snmp/engine.hpp"
 #include "snmp/oid.hpp"
@@ -109,9 +109,9 @@ struct Client::Impl final : Transport {
         }
         asio::steady_timer timer(socket.get_executor());
         timer.expires_after(settings.send_timeout);
-        auto result = co_await (socket.async_send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint,
-                                                     use_tuple) ||
-                                timer.async_wait(use_tuple));
+        auto result =
+            co_await (socket.async_send_to(asio::buffer(datagram.data(), datagram.size()), peer_endpoint, use_tuple) ||
+                      timer.async_wait(use_tuple));
         if (result.index() == 1)
             co_return std::unexpected(Error::of_kind(
                 ErrorKind::Transport,
@@ -243,15 +243,14 @@ struct Client::Impl final : Transport {
                     auto& accepted = std::get<Accepted>(verdict);
                     if (accepted.pdu.request_id != pdu.request_id || accepted.pdu.type != PduType::Response) continue;
                     if (settings.strict_response_checking && !accepted.defects.empty())
-                        co_return std::unexpected(
-                            wrap(Error::shape_anomaly(peer_name, join(accepted.defects)), type));
+                        co_return std::unexpected(wrap(Error::shape_anomaly(peer_name, join(accepted.defects)), type));
                     if (accepted.pdu.error_status != 0) {
                         auto index = static_cast<std::uint32_t>(accepted.pdu.error_index);
                         std::optional<Oid> failing;
                         if (index >= 1 && index <= pdu.varbinds.size()) failing = pdu.varbinds[index - 1].oid;
-                        co_return std::unexpected(wrap(
-                            Error::error_status(peer_name, accepted.pdu.error_status, index, std::move(failing)),
-                            type));
+                        co_return std::unexpected(
+                            wrap(Error::error_status(peer_name, accepted.pdu.error_status, index, std::move(failing)),
+                                 type));
                     }
                     co_return std::move(accepted.pdu);
                 }
@@ -314,8 +313,8 @@ std::vector<std::string> read_anomalies(bool next, const std::vector<Oid>& asked
         const bool end_of_view = std::holds_alternative<EndOfMibView>(vb.value);
         // endOfMibView names the OID asked for; only another OID is amiss.
         if (req && next && !end_of_view && !(*req < vb.oid))
-            out.push_back(fmt::format("returned OID .{} is not greater than the requested .{}", dotted(vb.oid),
-                                      dotted(*req)));
+            out.push_back(
+                fmt::format("returned OID .{} is not greater than the requested .{}", dotted(vb.oid), dotted(*req)));
         if (req && !next && vb.oid != *req)
             out.push_back(fmt::format("returned OID .{} differs from the requested .{}", dotted(vb.oid), dotted(*req)));
         if (std::holds_alternative<NoSuchObject>(vb.value))
@@ -382,9 +381,9 @@ asio::awaitable<std::expected<std::vector<VarBind>, Error>> varbinds_of(Client::
 
 asio::awaitable<std::expected<std::vector<VarBind>, Error>> Client::get_bulk(
     std::vector<Oid> oids, std::uint32_t non_repeaters, std::optional<std::uint32_t> max_repetitions) {
-    if (version() == Version::V1)
-        co_return std::unexpected(Error::configuration("GETBULK is not available in SNMPv1"));
-    Pdu pdu{PduType::GetBulk, 0,
+    if (version() == Version::V1) co_return std::unexpected(Error::configuration("GETBULK is not available in SNMPv1"));
+    Pdu pdu{PduType::GetBulk,
+            0,
             static_cast<std::int32_t>(std::min<std::uint32_t>(non_repeaters, std::numeric_limits<std::int32_t>::max())),
             static_cast<std::int32_t>(std::min<std::uint32_t>(max_repetitions.value_or(impl_->settings.max_repetitions),
                                                               std::numeric_limits<std::int32_t>::max())),
@@ -467,15 +466,14 @@ asio::awaitable<std::expected<Client, Error>> build_client(ClientSettings settin
     if (!ec) {
         peer = udp::endpoint(literal, settings.port);
     } else {
-        const auto deadline = settings.construction_timeout ? started + *settings.construction_timeout
-                                                            : Clock::time_point::max();
+        const auto deadline =
+            settings.construction_timeout ? started + *settings.construction_timeout : Clock::time_point::max();
         std::string service = std::to_string(settings.port);
         auto found = co_await resolve_until(bare, std::move(service), deadline);
         if (found.timed_out)
             co_return std::unexpected(Error::of_kind(
-                ErrorKind::Construction,
-                fmt::format("construction timed out during address resolution after {} for {}",
-                            format_duration(*settings.construction_timeout), target)));
+                ErrorKind::Construction, fmt::format("construction timed out during address resolution after {} for {}",
+                                                     format_duration(*settings.construction_timeout), target)));
         if (found.error)
             co_return std::unexpected(
                 Error::of_kind(ErrorKind::Resolution,

@@ -51,14 +51,38 @@ class ClientBuilder {
 public:
     ClientBuilder() = default;
 
-    ClientBuilder& security(SecuritySettings s) { settings_.security = std::move(s); return *this; }
-    ClientBuilder& request_timeout(std::chrono::milliseconds t) { settings_.request_timeout = t; return *this; }
-    ClientBuilder& retries(unsigned count) { settings_.retries = count; return *this; }
-    ClientBuilder& retry_pause(std::chrono::milliseconds p) { settings_.retry_pause = p; return *this; }
-    ClientBuilder& max_oids_per_request(std::size_t n) { settings_.max_oids_per_request = n; return *this; }
-    ClientBuilder& max_repetitions(std::uint32_t n) { settings_.max_repetitions = n; return *this; }
-    ClientBuilder& send_timeout(std::chrono::milliseconds t) { settings_.send_timeout = t; return *this; }
-    ClientBuilder& strict_response_checking(bool on) { settings_.strict_response_checking = on; return *this; }
+    ClientBuilder& security(SecuritySettings s) {
+        settings_.security = std::move(s);
+        return *this;
+    }
+    ClientBuilder& request_timeout(std::chrono::milliseconds t) {
+        settings_.request_timeout = t;
+        return *this;
+    }
+    ClientBuilder& retries(unsigned count) {
+        settings_.retries = count;
+        return *this;
+    }
+    ClientBuilder& retry_pause(std::chrono::milliseconds p) {
+        settings_.retry_pause = p;
+        return *this;
+    }
+    ClientBuilder& max_oids_per_request(std::size_t n) {
+        settings_.max_oids_per_request = n;
+        return *this;
+    }
+    ClientBuilder& max_repetitions(std::uint32_t n) {
+        settings_.max_repetitions = n;
+        return *this;
+    }
+    ClientBuilder& send_timeout(std::chrono::milliseconds t) {
+        settings_.send_timeout = t;
+        return *this;
+    }
+    ClientBuilder& strict_response_checking(bool on) {
+        settings_.strict_response_checking = on;
+        return *this;
+    }
     ClientBuilder& target(std::string host, std::uint16_t port) {
         settings_.host = std::move(host);
         settings_.port = port;
@@ -68,12 +92,18 @@ public:
         settings_.construction_timeout = t;
         return *this;
     }
-    ClientBuilder& engine_cache(std::shared_ptr<EngineCache> c) { settings_.engine_cache = std::move(c); return *this; }
+    ClientBuilder& engine_cache(std::shared_ptr<EngineCache> c) {
+        settings_.engine_cache = std::move(c);
+        return *this;
+    }
     ClientBuilder& des_salt_state(std::shared_ptr<DesSaltState> s) {
         settings_.des_salt_state = std::move(s);
         return *this;
     }
-    ClientBuilder& local_engine(std::shared_ptr<LocalEngine> e) { settings_.local_engine = std::move(e); return *this; }
+    ClientBuilder& local_engine(std::shared_ptr<LocalEngine> e) {
+        settings_.local_engine = std::move(e);
+        return *this;
+    }
 
     const ClientSettings& settings() const { return settings_; }
 

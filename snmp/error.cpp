@@ -7,11 +7,25 @@
 namespace snmp {
 
 std::string status_name(std::int32_t status) {
-    static constexpr std::array<std::string_view, 19> names{
-        "noError",    "tooBig",      "noSuchName",    "badValue",          "readOnly",
-        "genErr",     "noAccess",    "wrongType",     "wrongLength",       "wrongEncoding",
-        "wrongValue", "noCreation",  "inconsistentValue", "resourceUnavailable", "commitFailed",
-        "undoFailed", "authorizationError", "notWritable", "inconsistentName"};
+    static constexpr std::array<std::string_view, 19> names{"noError",
+                                                            "tooBig",
+                                                            "noSuchName",
+                                                            "badValue",
+                                                            "readOnly",
+                                                            "genErr",
+                                                            "noAccess",
+                                                            "wrongType",
+                                                            "wrongLength",
+                                                            "wrongEncoding",
+                                                            "wrongValue",
+                                                            "noCreation",
+                                                            "inconsistentValue",
+                                                            "resourceUnavailable",
+                                                            "commitFailed",
+                                                            "undoFailed",
+                                                            "authorizationError",
+                                                            "notWritable",
+                                                            "inconsistentName"};
     if (status >= 0 && static_cast<std::size_t>(status) < names.size()) return std::string(names[status]);
     return fmt::format("unknown({})", status);
 }
@@ -34,13 +48,11 @@ Error Error::configuration(std::string_view detail) {
 Error Error::of_kind(ErrorKind kind, std::string text) { return Error(kind, std::move(text)); }
 
 Error Error::timeout(std::chrono::milliseconds after, std::string_view waiting_for, unsigned retries) {
-    return Error(ErrorKind::Timeout,
-                 fmt::format("timeout after {} waiting for {} ({} retries)", format_duration(after), waiting_for,
-                             retries));
+    return Error(ErrorKind::Timeout, fmt::format("timeout after {} waiting for {} ({} retries)", format_duration(after),
+                                                 waiting_for, retries));
 }
 
-Error Error::timeout_before_request(std::chrono::milliseconds after, std::string_view waiting_for,
-                                    unsigned retries) {
+Error Error::timeout_before_request(std::chrono::milliseconds after, std::string_view waiting_for, unsigned retries) {
     Error e = timeout(after, waiting_for, retries);
     e.request_sent_ = false;
     return e;

@@ -119,8 +119,7 @@ std::expected<void, std::string> check_v1(const AnyPdu& any) {
         case PduType::GetBulk:
         case PduType::Inform:
         case PduType::TrapV2:
-        case PduType::Report:
-            return std::unexpected(fmt::format("{} cannot be sent in SNMPv1", pdu_name(pdu->type)));
+        case PduType::Report: return std::unexpected(fmt::format("{} cannot be sent in SNMPv1", pdu_name(pdu->type)));
         default: break;
         }
         vbs = &pdu->varbinds;

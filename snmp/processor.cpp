@@ -30,7 +30,7 @@ Verdict CommunityProcessor::accept(std::span<const std::uint8_t> datagram, const
 }
 
 std::expected<std::unique_ptr<MessageProcessor>, Error> make_message_processor(SecuritySettings settings,
-                                                                              ProcessorContext context) {
+                                                                               ProcessorContext context) {
     if (auto* community = std::get_if<CommunitySecurity>(&settings)) {
         if (community->version == Version::V3)
             return std::unexpected(Error::configuration("a community needs SNMP version 1 or 2c"));

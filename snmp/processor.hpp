@@ -105,10 +105,10 @@ private:
 
 // The processor for the settings: community, or the user-based security model.
 std::expected<std::unique_ptr<MessageProcessor>, Error> make_message_processor(SecuritySettings settings,
-                                                                              ProcessorContext context);
+                                                                               ProcessorContext context);
 
 // Provided by the SNMPv3 code.
 std::expected<std::unique_ptr<MessageProcessor>, Error> make_usm_processor(UsmSecurity settings,
-                                                                          ProcessorContext context);
+                                                                           ProcessorContext context);
 
 }  // namespace snmp

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include <fmt/format.h>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 namespace snmp {
 

@@ -1,7 +1,7 @@
 #include "snmp/runtime.hpp"
 
-#include <asio/steady_timer.hpp>
 #include <fmt/format.h>
+#include <asio/steady_timer.hpp>
 
 namespace snmp {
 

@@ -37,8 +37,8 @@ std::expected<std::size_t, std::string> auth_offset_in(std::span<const std::uint
     auto seq = outer.expect(ber::sequence, "security parameters");
     if (!seq) return std::unexpected(seq.error());
     ber::Reader r(*seq);
-    for (const char* what : {"msgAuthoritativeEngineID", "msgAuthoritativeEngineBoots", "msgAuthoritativeEngineTime",
-                             "msgUserName"}) {
+    for (const char* what :
+         {"msgAuthoritativeEngineID", "msgAuthoritativeEngineBoots", "msgAuthoritativeEngineTime", "msgUserName"}) {
         auto t = r.next();
         if (!t) return std::unexpected(fmt::format("{}: {}", what, t.error()));
     }

@@ -25,12 +25,12 @@ std::string gcrypt_text(gcry_error_t err) { return gcry_strerror(err); }
 
 int md_algo(AuthAlgorithm auth) {
     switch (auth) {
-        case AuthAlgorithm::Md5: return GCRY_MD_MD5;
-        case AuthAlgorithm::Sha1: return GCRY_MD_SHA1;
-        case AuthAlgorithm::Sha224: return GCRY_MD_SHA224;
-        case AuthAlgorithm::Sha256: return GCRY_MD_SHA256;
-        case AuthAlgorithm::Sha384: return GCRY_MD_SHA384;
-        case AuthAlgorithm::Sha512: return GCRY_MD_SHA512;
+    case AuthAlgorithm::Md5: return GCRY_MD_MD5;
+    case AuthAlgorithm::Sha1: return GCRY_MD_SHA1;
+    case AuthAlgorithm::Sha224: return GCRY_MD_SHA224;
+    case AuthAlgorithm::Sha256: return GCRY_MD_SHA256;
+    case AuthAlgorithm::Sha384: return GCRY_MD_SHA384;
+    case AuthAlgorithm::Sha512: return GCRY_MD_SHA512;
     }
     return GCRY_MD_NONE;
 }
@@ -114,11 +114,11 @@ bool reeder_extension(PrivAlgorithm priv) {
 
 int aes_algo(PrivAlgorithm priv) {
     switch (priv) {
-        case PrivAlgorithm::Aes192:
-        case PrivAlgorithm::Aes192Reeder: return GCRY_CIPHER_AES192;
-        case PrivAlgorithm::Aes256:
-        case PrivAlgorithm::Aes256Reeder: return GCRY_CIPHER_AES256;
-        default: return GCRY_CIPHER_AES128;
+    case PrivAlgorithm::Aes192:
+    case PrivAlgorithm::Aes192Reeder: return GCRY_CIPHER_AES192;
+    case PrivAlgorithm::Aes256:
+    case PrivAlgorithm::Aes256Reeder: return GCRY_CIPHER_AES256;
+    default: return GCRY_CIPHER_AES128;
     }
 }
 
@@ -183,37 +183,37 @@ std::expected<void, std::string> init_crypto() {
 
 std::size_t digest_length(AuthAlgorithm auth) {
     switch (auth) {
-        case AuthAlgorithm::Md5: return 16;
-        case AuthAlgorithm::Sha1: return 20;
-        case AuthAlgorithm::Sha224: return 28;
-        case AuthAlgorithm::Sha256: return 32;
-        case AuthAlgorithm::Sha384: return 48;
-        case AuthAlgorithm::Sha512: return 64;
+    case AuthAlgorithm::Md5: return 16;
+    case AuthAlgorithm::Sha1: return 20;
+    case AuthAlgorithm::Sha224: return 28;
+    case AuthAlgorithm::Sha256: return 32;
+    case AuthAlgorithm::Sha384: return 48;
+    case AuthAlgorithm::Sha512: return 64;
     }
     return 0;
 }
 
 std::size_t mac_length(AuthAlgorithm auth) {
     switch (auth) {
-        case AuthAlgorithm::Md5:
-        case AuthAlgorithm::Sha1: return 12;
-        case AuthAlgorithm::Sha224: return 16;
-        case AuthAlgorithm::Sha256: return 24;
-        case AuthAlgorithm::Sha384: return 32;
-        case AuthAlgorithm::Sha512: return 48;
+    case AuthAlgorithm::Md5:
+    case AuthAlgorithm::Sha1: return 12;
+    case AuthAlgorithm::Sha224: return 16;
+    case AuthAlgorithm::Sha256: return 24;
+    case AuthAlgorithm::Sha384: return 32;
+    case AuthAlgorithm::Sha512: return 48;
     }
     return 0;
 }
 
 std::size_t priv_key_length(PrivAlgorithm priv) {
     switch (priv) {
-        case PrivAlgorithm::Des: return 16;
-        case PrivAlgorithm::Des3: return 32;
-        case PrivAlgorithm::Aes128: return 16;
-        case PrivAlgorithm::Aes192:
-        case PrivAlgorithm::Aes192Reeder: return 24;
-        case PrivAlgorithm::Aes256:
-        case PrivAlgorithm::Aes256Reeder: return 32;
+    case PrivAlgorithm::Des: return 16;
+    case PrivAlgorithm::Des3: return 32;
+    case PrivAlgorithm::Aes128: return 16;
+    case PrivAlgorithm::Aes192:
+    case PrivAlgorithm::Aes192Reeder: return 24;
+    case PrivAlgorithm::Aes256:
+    case PrivAlgorithm::Aes256Reeder: return 32;
     }
     return 0;
 }

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "snmp/detail/usm.hpp"
 #include "snmp/engine.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/processor.hpp"
-#include "snmp/detail/usm.hpp"
 #include "sys/sys.hpp"
 
 namespace snmp::usm {
@@ -311,7 +311,7 @@ private:
 }  // namespace
 
 std::expected<std::unique_ptr<MessageProcessor>, Error> make_usm_processor(UsmSecurity settings,
-                                                                          ProcessorContext context) {
+                                                                           ProcessorContext context) {
     if (settings.security_name.empty() || settings.security_name.size() > 32)
         return std::unexpected(Error::configuration(
             fmt::format("USM username must contain 1 through 32 octets (got {})", settings.security_name.size())));

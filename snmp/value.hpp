@@ -15,27 +15,52 @@ using Bytes = std::vector<std::uint8_t>;
 // checks that one can be BER-encoded before it goes on the wire.
 using Oid = std::vector<std::uint32_t>;
 
-struct Integer { std::int32_t value = 0; };
-struct OctetString { Bytes bytes; };
+struct Integer {
+    std::int32_t value = 0;
+};
+struct OctetString {
+    Bytes bytes;
+};
 struct Null {};
-struct ObjectId { Oid arcs; };
-struct IpAddress { std::array<std::uint8_t, 4> octets{}; };
-struct Counter32 { std::uint32_t value = 0; };
-struct Gauge32 { std::uint32_t value = 0; };  // also Unsigned32: one wire type
-struct TimeTicks { std::uint32_t value = 0; };
-struct Opaque { Bytes bytes; };
-struct NsapAddress { Bytes bytes; };
-struct Counter64 { std::uint64_t value = 0; };
-struct UInteger32 { std::uint32_t value = 0; };
+struct ObjectId {
+    Oid arcs;
+};
+struct IpAddress {
+    std::array<std::uint8_t, 4> octets{};
+};
+struct Counter32 {
+    std::uint32_t value = 0;
+};
+struct Gauge32 {
+    std::uint32_t value = 0;
+};  // also Unsigned32: one wire type
+struct TimeTicks {
+    std::uint32_t value = 0;
+};
+struct Opaque {
+    Bytes bytes;
+};
+struct NsapAddress {
+    Bytes bytes;
+};
+struct Counter64 {
+    std::uint64_t value = 0;
+};
+struct UInteger32 {
+    std::uint32_t value = 0;
+};
 struct NoSuchObject {};
 struct NoSuchInstance {};
 struct EndOfMibView {};
 // A value of a tag this library does not know, kept as received.
-struct UnknownValue { std::uint8_t tag = 0; Bytes bytes; };
+struct UnknownValue {
+    std::uint8_t tag = 0;
+    Bytes bytes;
+};
 
-using Value = std::variant<Integer, OctetString, Null, ObjectId, IpAddress, Counter32, Gauge32, TimeTicks,
-                           Opaque, NsapAddress, Counter64, UInteger32, NoSuchObject, NoSuchInstance,
-                           EndOfMibView, UnknownValue>;
+using Value =
+    std::variant<Integer, OctetString, Null, ObjectId, IpAddress, Counter32, Gauge32, TimeTicks, Opaque, NsapAddress,
+                 Counter64, UInteger32, NoSuchObject, NoSuchInstance, EndOfMibView, UnknownValue>;
 
 // BER tags of the value kinds (RFC 2578, RFC 3416; Opaque-wrapped NsapAddress and UInteger32 of RFC 1442).
 namespace tag {

@@ -52,7 +52,7 @@ inline bool write_file(const std::filesystem::path& path, std::string_view bytes
 
 // Copies the fixture module files into `folder` and writes its index there; returns the folder.
 inline std::filesystem::path make_fixture_catalog(const std::filesystem::path& folder,
-                                                   const std::filesystem::path& source) {
+                                                  const std::filesystem::path& source) {
     std::filesystem::create_directories(folder);
     for (const auto& e : std::filesystem::directory_iterator(source))
         if (e.path().extension() == ".json")

@@ -60,8 +60,8 @@ std::expected<Arcs, std::string> encode_integer(std::string_view text, const Ind
     const auto& labels = type.details.labels;
     auto fail = [&]() -> std::expected<Arcs, std::string> {
         if (!labels.empty()) {
-            return std::unexpected(fmt::format("'{}' is not a number or a label of {}: {}", text, type.item_name,
-                                               format_labels(labels)));
+            return std::unexpected(
+                fmt::format("'{}' is not a number or a label of {}: {}", text, type.item_name, format_labels(labels)));
         }
         return std::unexpected(fmt::format("'{}' is not a number from 0 to 4294967295 for {}", text, type.item_name));
     };
@@ -208,8 +208,8 @@ std::expected<std::vector<std::uint32_t>, std::string> encode_index_part(std::st
     return encode_integer(text, type);
 }
 
-IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, const Table& table,
-                              std::size_t position, std::optional<std::uint32_t> carried) {
+IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, const Table& table, std::size_t position,
+                              std::optional<std::uint32_t> carried) {
     const IndexItem& item = table.index[position];
     ResolvedType resolved = index_item_type(catalog, module, item);
     IndexPartType type;
@@ -336,8 +336,8 @@ std::expected<snmp::ObjectId, std::string> resolve_name(MibCatalog& catalog, std
             if (!index) return std::unexpected(prefix_error(text, index.error()));
             append_arcs(*arcs, *index);
         } else {
-            return std::unexpected(fmt::format("{}: only numbers can follow {}, such as {}::{}.0", text, name,
-                                               module_name, name));
+            return std::unexpected(
+                fmt::format("{}: only numbers can follow {}, such as {}::{}.0", text, name, module_name, name));
         }
     }
 

@@ -51,8 +51,8 @@ struct IndexPartType {
 // The IndexPartType of item `position` (below the size of the table's `x`) of `table`, as
 // encode_index builds it, for callers that encode an INDEX one item at a time; `carried` is
 // the InetAddressType value encoded for the item before it.
-IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, const Table& table,
-                              std::size_t position, std::optional<std::uint32_t> carried);
+IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, const Table& table, std::size_t position,
+                              std::optional<std::uint32_t> carried);
 
 // `table` is a position in the module's tables, as a Column entry gives it. An instance
 // that names only the leading INDEX items is accepted; numbers past the INDEX are appended

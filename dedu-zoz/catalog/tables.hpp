@@ -17,9 +17,9 @@
 namespace dedu {
 
 struct TableRef {
-    snmp::Oid oid;                                // the table's own OID, without the entry arc
-    std::shared_ptr<const LoadedModule> module;   // keeps the module loaded
-    std::size_t table = 0;                        // position in module->info.tables
+    snmp::Oid oid;                               // the table's own OID, without the entry arc
+    std::shared_ptr<const LoadedModule> module;  // keeps the module loaded
+    std::size_t table = 0;                       // position in module->info.tables
 };
 
 struct ColumnInfo {

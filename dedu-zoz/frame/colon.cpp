@@ -7,7 +7,7 @@
 namespace dedu {
 
 std::expected<std::vector<std::string>, std::string> rewrite_colon_options(std::vector<std::string> args,
-                                                                          std::span<const ColonAlias> table) {
+                                                                           std::span<const ColonAlias> table) {
     bool after_double_dash = false;
     for (std::size_t k = 1; k < args.size(); ++k) {
         std::string& arg = args[k];

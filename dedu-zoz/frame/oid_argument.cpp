@@ -16,8 +16,7 @@ bool starts_with_ascii_letter(std::string_view text) {
 
 }  // namespace
 
-std::expected<snmp::Oid, std::string> resolve_oid_argument(std::string_view text, bool mib_given,
-                                                           MibCatalog* catalog) {
+std::expected<snmp::Oid, std::string> resolve_oid_argument(std::string_view text, bool mib_given, MibCatalog* catalog) {
     const std::string_view trimmed = sys::trim_white_space(text);
     if (trimmed.find("::") != std::string_view::npos) {
         if (catalog) {

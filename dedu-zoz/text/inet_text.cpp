@@ -117,9 +117,7 @@ std::optional<std::array<std::uint8_t, 16>> parse_ipv6(std::string_view text) {
     return out;
 }
 
-std::string ipv4_text(std::span<const std::uint8_t, 4> o) {
-    return fmt::format("{}.{}.{}.{}", o[0], o[1], o[2], o[3]);
-}
+std::string ipv4_text(std::span<const std::uint8_t, 4> o) { return fmt::format("{}.{}.{}.{}", o[0], o[1], o[2], o[3]); }
 
 std::string ipv6_text(std::span<const std::uint8_t, 16> o) {
     std::array<unsigned, 8> g{};
@@ -161,8 +159,7 @@ std::optional<std::string> inet_address_text(std::span<const std::uint8_t> octet
     return std::nullopt;
 }
 
-std::optional<std::string> typed_inet_address_text(std::uint32_t address_type,
-                                                   std::span<const std::uint8_t> octets) {
+std::optional<std::string> typed_inet_address_text(std::uint32_t address_type, std::span<const std::uint8_t> octets) {
     switch (address_type) {
     case inet_type::ipv4:
         if (octets.size() == 4) return ipv4_text(octets.first<4>());
@@ -183,8 +180,7 @@ std::optional<std::string> typed_inet_address_text(std::uint32_t address_type,
         if (printable_dns_name(s)) return std::string(s);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return std::nullopt;
 }
@@ -231,10 +227,8 @@ std::expected<snmp::Bytes, std::string> inet_address_octets(std::string_view tex
         append_be32(out, *zone);
         return out;
     }
-    case inet_type::dns:
-        return snmp::Bytes(text.begin(), text.end());
-    default:
-        break;
+    case inet_type::dns: return snmp::Bytes(text.begin(), text.end());
+    default: break;
     }
     return std::unexpected(
         fmt::format("'{}' cannot be read as an address of type {} for {}", text, *address_type, item_name));

@@ -46,8 +46,7 @@ std::optional<std::string> inet_address_text(std::span<const std::uint8_t> octet
 // InetAddress octets read by the InetAddressType carried from the INDEX item before:
 // ipv4, ipv6, ipv4z and ipv6z ("ADDRESS%ZONE", the zone a 32-bit big-endian number)
 // and printable dns names. None when type and length do not go together.
-std::optional<std::string> typed_inet_address_text(std::uint32_t address_type,
-                                                   std::span<const std::uint8_t> octets);
+std::optional<std::string> typed_inet_address_text(std::uint32_t address_type, std::span<const std::uint8_t> octets);
 
 // InetAddress text to octets, by the InetAddressType carried from the INDEX item
 // before, or without one as IPv4 or else IPv6. The error is the finished message,

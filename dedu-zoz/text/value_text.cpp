@@ -53,8 +53,8 @@ std::string ticks_text(std::uint32_t ticks) {
 }  // namespace
 
 ValueText value_text_with_type(std::string_view type_label, std::string_view value_text) {
-    return ValueText{fmt::format("{}: {}", type_label, value_text), std::string(value_text),
-                     std::string(type_label), std::string(value_text)};
+    return ValueText{fmt::format("{}: {}", type_label, value_text), std::string(value_text), std::string(type_label),
+                     std::string(value_text)};
 }
 
 ValueText uniform_value_text(std::string_view text) {

@@ -22,9 +22,7 @@ constexpr std::uint64_t highest_bit = 65535;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_hex_digit(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // ASCII digits only, no sign, at most 32 bits.
 std::optional<std::uint32_t> digits_u32(std::string_view text) {
@@ -120,8 +118,8 @@ std::expected<snmp::Bytes, std::string> bits_from_list(std::string_view text, co
         if (const Label* label = find_label(named_bits, name)) number = label->value;
         else if (!name.empty()) number = parse_int128(name);
         if (!number || *number < 0) {
-            return std::unexpected(fmt::format("value '{}' is not a bit of {}: {}", piece, object_name,
-                                               format_labels(named_bits)));
+            return std::unexpected(
+                fmt::format("value '{}' is not a bit of {}: {}", piece, object_name, format_labels(named_bits)));
         }
         if (open != std::string_view::npos) {
             std::string_view given = piece.substr(open + 1);
@@ -157,59 +155,57 @@ std::expected<Int128, std::string> not_a_number(std::string_view text, const Typ
 std::expected<snmp::Value, std::string> value_from_keyword(ValueType keyword, std::string_view text) {
     std::string_view trimmed = sys::trim_white_space(text);
     switch (keyword) {
-        case ValueType::Int: {
-            auto n = parse_int128(trimmed);
-            if (!n || *n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::int32_t>::max()) {
-                return std::unexpected(fmt::format("value '{}' is not an int (-2147483648 to 2147483647)", text));
-            }
-            return snmp::Integer{static_cast<std::int32_t>(*n)};
+    case ValueType::Int: {
+        auto n = parse_int128(trimmed);
+        if (!n || *n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::int32_t>::max()) {
+            return std::unexpected(fmt::format("value '{}' is not an int (-2147483648 to 2147483647)", text));
         }
-        case ValueType::Uint: {
-            auto n = parse_decimal_u32(trimmed);
-            if (!n) return std::unexpected(fmt::format("value '{}' is not a uint (0 to 4294967295)", text));
-            return snmp::Gauge32{*n};
+        return snmp::Integer{static_cast<std::int32_t>(*n)};
+    }
+    case ValueType::Uint: {
+        auto n = parse_decimal_u32(trimmed);
+        if (!n) return std::unexpected(fmt::format("value '{}' is not a uint (0 to 4294967295)", text));
+        return snmp::Gauge32{*n};
+    }
+    case ValueType::Str: return snmp::OctetString{octets_of(text)};
+    case ValueType::Hex: {
+        auto bytes = parse_hex(text);
+        if (!bytes) return std::unexpected(fmt::format("value '{}' is not hex, such as 0A1B or 0a:1b", text));
+        return snmp::OctetString{std::move(*bytes)};
+    }
+    case ValueType::Oid: {
+        auto oid = parse_oid(text);
+        if (!oid) return std::unexpected(fmt::format("value '{}' is not an OID, such as .1.3.6.1.4.1", text));
+        return snmp::ObjectId{std::move(*oid)};
+    }
+    case ValueType::Ip: {
+        auto address = parse_ipv4(trimmed);
+        if (!address) {
+            return std::unexpected(fmt::format("value '{}' is not an IPv4 address, such as 10.0.0.1", text));
         }
-        case ValueType::Str:
-            return snmp::OctetString{octets_of(text)};
-        case ValueType::Hex: {
-            auto bytes = parse_hex(text);
-            if (!bytes) return std::unexpected(fmt::format("value '{}' is not hex, such as 0A1B or 0a:1b", text));
-            return snmp::OctetString{std::move(*bytes)};
+        return snmp::IpAddress{*address};
+    }
+    case ValueType::Ticks: {
+        auto ticks = parse_ticks(text);
+        if (!ticks) {
+            return std::unexpected(fmt::format(
+                "value '{}' is not ticks: a number (0 to 4294967295) or a time, such as 1d 10:17:36.78", text));
         }
-        case ValueType::Oid: {
-            auto oid = parse_oid(text);
-            if (!oid) return std::unexpected(fmt::format("value '{}' is not an OID, such as .1.3.6.1.4.1", text));
-            return snmp::ObjectId{std::move(*oid)};
+        return snmp::TimeTicks{*ticks};
+    }
+    case ValueType::Cnt32: {
+        auto n = parse_decimal_u32(trimmed);
+        if (!n) return std::unexpected(fmt::format("value '{}' is not a cnt32 (0 to 4294967295)", text));
+        return snmp::Counter32{*n};
+    }
+    case ValueType::Cnt64: {
+        auto n = parse_decimal_u64(trimmed);
+        if (!n) {
+            return std::unexpected(fmt::format("value '{}' is not a cnt64 (0 to 18446744073709551615)", text));
         }
-        case ValueType::Ip: {
-            auto address = parse_ipv4(trimmed);
-            if (!address) {
-                return std::unexpected(fmt::format("value '{}' is not an IPv4 address, such as 10.0.0.1", text));
-            }
-            return snmp::IpAddress{*address};
-        }
-        case ValueType::Ticks: {
-            auto ticks = parse_ticks(text);
-            if (!ticks) {
-                return std::unexpected(fmt::format(
-                    "value '{}' is not ticks: a number (0 to 4294967295) or a time, such as 1d 10:17:36.78", text));
-            }
-            return snmp::TimeTicks{*ticks};
-        }
-        case ValueType::Cnt32: {
-            auto n = parse_decimal_u32(trimmed);
-            if (!n) return std::unexpected(fmt::format("value '{}' is not a cnt32 (0 to 4294967295)", text));
-            return snmp::Counter32{*n};
-        }
-        case ValueType::Cnt64: {
-            auto n = parse_decimal_u64(trimmed);
-            if (!n) {
-                return std::unexpected(fmt::format("value '{}' is not a cnt64 (0 to 18446744073709551615)", text));
-            }
-            return snmp::Counter64{*n};
-        }
-        case ValueType::Bits:
-            return bits_keyword(text);
+        return snmp::Counter64{*n};
+    }
+    case ValueType::Bits: return bits_keyword(text);
     }
     return std::unexpected(fmt::format("unsupported value type {}", static_cast<unsigned>(keyword)));
 }
@@ -245,8 +241,8 @@ std::expected<snmp::ObjectId, std::string> value_from_oid_text(MibCatalog& catal
     }
     auto oid = parse_oid(text);
     if (!oid) {
-        return std::unexpected(fmt::format(
-            "value '{}' is not an OID or MODULE::name, such as .1.3.6.1 or SNMPv2-MIB::sysUpTime", text));
+        return std::unexpected(
+            fmt::format("value '{}' is not an OID or MODULE::name, such as .1.3.6.1 or SNMPv2-MIB::sysUpTime", text));
     }
     return snmp::ObjectId{std::move(*oid)};
 }
@@ -262,8 +258,7 @@ std::expected<snmp::Bytes, std::string> value_from_bits_text(std::string_view te
 }
 
 snmp::Bytes value_from_hint(std::string_view text, std::optional<std::string_view> syntax_type_name,
-                            const TypeDetails& type, std::string_view object_name,
-                            std::vector<std::string>& problems) {
+                            const TypeDetails& type, std::string_view object_name, std::vector<std::string>& problems) {
     if (syntax_type_name == "InetAddress") {
         std::string_view trimmed = sys::trim_white_space(text);
         if (auto v4 = parse_ipv4(trimmed)) return snmp::Bytes(v4->begin(), v4->end());
@@ -292,16 +287,16 @@ std::string misfit_message(std::string_view text, std::string_view wire_type, st
 
 std::string_view keyword_wire_type_name(ValueType keyword) {
     switch (keyword) {
-        case ValueType::Int: return "INTEGER";
-        case ValueType::Uint: return "Gauge32";
-        case ValueType::Str:
-        case ValueType::Hex:
-        case ValueType::Bits: return "OCTET STRING";
-        case ValueType::Oid: return "OBJECT IDENTIFIER";
-        case ValueType::Ip: return "IpAddress";
-        case ValueType::Ticks: return "TimeTicks";
-        case ValueType::Cnt32: return "Counter32";
-        case ValueType::Cnt64: return "Counter64";
+    case ValueType::Int: return "INTEGER";
+    case ValueType::Uint: return "Gauge32";
+    case ValueType::Str:
+    case ValueType::Hex:
+    case ValueType::Bits: return "OCTET STRING";
+    case ValueType::Oid: return "OBJECT IDENTIFIER";
+    case ValueType::Ip: return "IpAddress";
+    case ValueType::Ticks: return "TimeTicks";
+    case ValueType::Cnt32: return "Counter32";
+    case ValueType::Cnt64: return "Counter64";
     }
     return "OCTET STRING";
 }

@@ -35,8 +35,7 @@ std::expected<snmp::Bytes, std::string> value_from_bits_text(std::string_view te
 
 // `syntax_type_name` is the object's own syntax name (the `s` key), not its base type.
 snmp::Bytes value_from_hint(std::string_view text, std::optional<std::string_view> syntax_type_name,
-                            const TypeDetails& type, std::string_view object_name,
-                            std::vector<std::string>& problems);
+                            const TypeDetails& type, std::string_view object_name, std::vector<std::string>& problems);
 
 std::string misfit_message(std::string_view text, std::string_view wire_type, std::string_view object_name,
                            Int128 number);

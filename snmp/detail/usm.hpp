@@ -28,12 +28,12 @@ inline constexpr std::int32_t min_max_size = 484;
 
 // UsmSecurityParameters.
 struct SecurityParameters {
-    Bytes engine_id;         // msgAuthoritativeEngineID
+    Bytes engine_id;          // msgAuthoritativeEngineID
     std::uint32_t boots = 0;  // msgAuthoritativeEngineBoots, 0..2^31-1
     std::uint32_t time = 0;   // msgAuthoritativeEngineTime, 0..2^31-1
-    Bytes user_name;         // msgUserName, at most 32 octets
-    Bytes auth_params;       // msgAuthenticationParameters
-    Bytes priv_params;       // msgPrivacyParameters
+    Bytes user_name;          // msgUserName, at most 32 octets
+    Bytes auth_params;        // msgAuthenticationParameters
+    Bytes priv_params;        // msgPrivacyParameters
 };
 
 // The SEQUENCE that msgSecurityParameters wraps as an OCTET STRING.

@@ -29,9 +29,7 @@ protected:
         ASSERT_TRUE(started.has_value()) << started.error();
         agent_ = std::move(*started);
     }
-    static void TearDownTestSuite() {
-        agent_.reset();
-    }
+    static void TearDownTestSuite() { agent_.reset(); }
 
     struct Run {
         std::string name;     // the program's own name, as its error lines begin
@@ -63,7 +61,8 @@ TEST_F(ClosedStreams, OutputToAClosedStreamIsAFailedWrite) {
     std::size_t notifications = 0;
     for (const Run& run : runs()) {
         SCOPED_TRACE(run.name);
-        const auto normal = e2e::run_program(e2e::built_program(run.program).string(), e2e::with_peer_timeout(run.args));
+        const auto normal =
+            e2e::run_program(e2e::built_program(run.program).string(), e2e::with_peer_timeout(run.args));
         ASSERT_EQ(normal.exit_status, 0) << normal.err;
         ASSERT_NE(normal.out, "");
         ASSERT_EQ(normal.err, "");

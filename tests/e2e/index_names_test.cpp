@@ -25,8 +25,8 @@ protected:
         agent_ = std::move(*a);
     }
     ProgramResult run(const std::string& program, std::vector<std::string> args) {
-        args.insert(args.begin(),
-                    {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c", "-m:" + catalog_.path().string()});
+        args.insert(args.begin(), {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c",
+                                   "-m:" + catalog_.path().string()});
         return e2e::run_program(e2e::built_program(program).string(), e2e::with_peer_timeout(std::move(args)));
     }
 

@@ -33,8 +33,8 @@ std::unique_ptr<ScriptedAgent> start(const ScriptedAgent::Script& script) {
 // -add unless the arguments hold -rm.
 ProgramResult entry_at(std::uint16_t port, std::vector<std::string> args, const std::string& version = "2c") {
     if (std::find(args.begin(), args.end(), "-rm") == args.end()) args.insert(args.begin(), "-add");
-    std::vector<std::string> all = {"-r:127.0.0.1", "-p:" + std::to_string(port), "-v:" + version, "-c:private",
-                                    "-o:" + table, "-rs:9", "-i:5"};
+    std::vector<std::string> all = {
+        "-r:127.0.0.1", "-p:" + std::to_string(port), "-v:" + version, "-c:private", "-o:" + table, "-rs:9", "-i:5"};
     all.insert(all.end(), args.begin(), args.end());
     return e2e::run_program(e2e::built_program("oidentry-cmd/oidentry").string(), e2e::with_peer_timeout(all));
 }
@@ -51,8 +51,7 @@ TEST(OidentryScripted, AddAndWaitSendTheirSets) {
     expect_run(entry_at(agent->port(), values, "1"), 0, answer + status + " = INTEGER: 4\n", "");
     std::vector<std::string> wait = values;
     wait.push_back("-wait");
-    expect_run(entry_at(agent->port(), wait), 0,
-               status + " = INTEGER: 5\n" + answer + status + " = INTEGER: 1\n", "");
+    expect_run(entry_at(agent->port(), wait), 0, status + " = INTEGER: 5\n" + answer + status + " = INTEGER: 1\n", "");
     expect_run(entry_at(agent->port(), {"-rm", "-q"}), 0, "", "");
 
     const auto seen = agent->requests();
@@ -96,16 +95,16 @@ TEST(OidentryScripted, WrongBindingCountIsAFailure) {
                "with oidpeek -o:" +
                    status + "\n");
     EXPECT_EQ(e2e::request_lines(agent->requests()),
-              (std::vector<std::string>{"set " + status, "set " + status,
-                                        "set " + name + " " + level + " " + status, "set " + status}));
+              (std::vector<std::string>{"set " + status, "set " + status, "set " + name + " " + level + " " + status,
+                                        "set " + status}));
 }
 
 TEST(OidentryScripted, SecondSetRefused) {
     ScriptedAgent::Script s;
-    s.set_error("notWritable", 2, 2);                          // -wait: values refused, destroy answered
+    s.set_error("notWritable", 2, 2);                            // -wait: values refused, destroy answered
     s.set_error("notWritable", 1, 5).set_error("genErr", 1, 6);  // -wait: destroy refused too
-    s.set_error("wrongValue", 2, 8);                           // -wait -keep
-    s.set_error("resourceUnavailable", 1, 9);                  // -wait: createAndWait refused
+    s.set_error("wrongValue", 2, 8);                             // -wait -keep
+    s.set_error("resourceUnavailable", 1, 9);                    // -wait: createAndWait refused
     auto agent = start(s);
     ASSERT_TRUE(agent);
     std::vector<std::string> wait = values;
@@ -130,10 +129,10 @@ TEST(OidentryScripted, SecondSetRefused) {
     const auto seen = agent->requests();
     const std::string values_set = "set " + name + " " + level + " " + status;
     EXPECT_EQ(e2e::request_lines(seen),
-              (std::vector<std::string>{"set " + status, values_set, "set " + status,              // removed again
-                                        "set " + status, values_set, "set " + status,              // destroy failed
-                                        "set " + status, values_set,                               // kept
-                                        "set " + status}));                                        // first SET
+              (std::vector<std::string>{"set " + status, values_set, "set " + status,  // removed again
+                                        "set " + status, values_set, "set " + status,  // destroy failed
+                                        "set " + status, values_set,                   // kept
+                                        "set " + status}));                            // first SET
     ASSERT_EQ(seen.size(), 9u);
     EXPECT_EQ(seen[2].values, (std::vector<e2e::ScriptValue>{e2e::integer(6)}));
     EXPECT_EQ(seen[5].values, (std::vector<e2e::ScriptValue>{e2e::integer(6)}));

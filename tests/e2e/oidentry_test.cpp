@@ -29,9 +29,9 @@ const std::string n2 = ".110.50";
 const std::string n3 = ".110.51";
 const std::string p1 = ".112.49";  // "p1"
 
-const std::vector<std::string> params_values{
-    "-vb:snmpTargetParamsMPModel=1", "-vb:snmpTargetParamsSecurityModel=2",
-    "-vb:snmpTargetParamsSecurityName=public", "-vb:snmpTargetParamsSecurityLevel=noAuthNoPriv"};
+const std::vector<std::string> params_values{"-vb:snmpTargetParamsMPModel=1", "-vb:snmpTargetParamsSecurityModel=2",
+                                             "-vb:snmpTargetParamsSecurityName=public",
+                                             "-vb:snmpTargetParamsSecurityLevel=noAuthNoPriv"};
 
 class Oidentry : public ::testing::Test {
 protected:
@@ -97,8 +97,8 @@ TEST_F(Oidentry, CreateAndGoOverEachVersion) {
               integer(notify_status + n1, 1) + integer(notify_status + n2, 1) + integer(notify_status + n3, 1));
     // The DEFVALs were the agent's to apply.
     EXPECT_EQ(snmpwalk(".1.3.6.1.6.3.13.1.1.1.3"), integer(".1.3.6.1.6.3.13.1.1.1.3" + n1, 1) +
-                                                         integer(".1.3.6.1.6.3.13.1.1.1.3" + n2, 1) +
-                                                         integer(".1.3.6.1.6.3.13.1.1.1.3" + n3, 1));
+                                                       integer(".1.3.6.1.6.3.13.1.1.1.3" + n2, 1) +
+                                                       integer(".1.3.6.1.6.3.13.1.1.1.3" + n3, 1));
 
     // A second createAndGo of an existing row.
     expect_run(entry({"-v:2c", "-c:private", "-add", "-o:" + notify_table, "-rs:5", "-i:110.49"}), 1, "",
@@ -115,8 +115,7 @@ TEST_F(Oidentry, ByNameWithTheCatalog) {
                "");
     EXPECT_EQ(snmpwalk(notify_table), ".1.3.6.1.6.3.13.1.1.1.2.110.49 = STRING: \"ops\"\n" +
                                           integer(".1.3.6.1.6.3.13.1.1.1.3" + n1, 2) +
-                                          integer(".1.3.6.1.6.3.13.1.1.1.4" + n1, 3) +
-                                          integer(notify_status + n1, 1));
+                                          integer(".1.3.6.1.6.3.13.1.1.1.4" + n1, 3) + integer(notify_status + n1, 1));
     // -i by numbers names the same row when the table is not taken from the catalog.
     expect_run(entry({"-v:2c", "-c:private", "-rm", "-o:" + notify_table, "-rs:5", "-i:110.49"}), 0,
                integer(notify_status + n1, 6), "");
@@ -128,20 +127,21 @@ TEST_F(Oidentry, AgentRefusesBadColumns) {
     expect_run(entry({"-v:2c", "-c:private", mib(), "-add", "-o:SNMP-NOTIFICATION-MIB::snmpNotifyTable", "-i:n1",
                       "-vb:snmpNotifyType:str=x"}),
                1, "",
-               "oidentry: warning: " + base_type + "\n"
-               "oidentry: SNMP SET failed: wrongType for SNMP-NOTIFICATION-MIB::snmpNotifyType.\"n1\"\n");
-    expect_run(entry({"-v:2c", "-c:private", mib(), "-add", "-o:SNMP-NOTIFICATION-MIB::snmpNotifyTable", "-i:n1",
-                      "-vb:3=9"}),
-               1, "",
-               "oidentry: warning: 9 is not a listed value for SNMP-NOTIFICATION-MIB::snmpNotifyType: trap(1), "
-               "inform(2)\n"
-               "oidentry: SNMP SET failed: wrongValue for SNMP-NOTIFICATION-MIB::snmpNotifyType.\"n1\"\n");
+               "oidentry: warning: " + base_type +
+                   "\n"
+                   "oidentry: SNMP SET failed: wrongType for SNMP-NOTIFICATION-MIB::snmpNotifyType.\"n1\"\n");
+    expect_run(
+        entry({"-v:2c", "-c:private", mib(), "-add", "-o:SNMP-NOTIFICATION-MIB::snmpNotifyTable", "-i:n1", "-vb:3=9"}),
+        1, "",
+        "oidentry: warning: 9 is not a listed value for SNMP-NOTIFICATION-MIB::snmpNotifyType: trap(1), "
+        "inform(2)\n"
+        "oidentry: SNMP SET failed: wrongValue for SNMP-NOTIFICATION-MIB::snmpNotifyType.\"n1\"\n");
     EXPECT_EQ(snmpget({notify_status + n1}), absent(notify_status + n1));
 }
 
 TEST_F(Oidentry, WaitThenActive) {
-    std::vector<std::string> args{"-v:2c", "-c:private", mib(), "-add", "-wait",
-                                  "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1"};
+    std::vector<std::string> args{
+        "-v:2c", "-c:private", mib(), "-add", "-wait", "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1"};
     args.insert(args.end(), params_values.begin(), params_values.end());
     expect_run(entry(args), 0,
                "SNMP-TARGET-MIB::snmpTargetParamsRowStatus.\"p1\" = INTEGER: createAndWait(5)\n"
@@ -153,8 +153,8 @@ TEST_F(Oidentry, WaitThenActive) {
                "");
     EXPECT_EQ(snmpwalk(params_table), integer(params_entry + ".2" + p1, 1) + integer(params_entry + ".3" + p1, 2) +
                                           params_entry + ".4" + p1 + " = STRING: \"public\"\n" +
-                                          integer(params_entry + ".5" + p1, 1) +
-                                          integer(params_entry + ".6" + p1, 3) + integer(params_status + p1, 1));
+                                          integer(params_entry + ".5" + p1, 1) + integer(params_entry + ".6" + p1, 3) +
+                                          integer(params_status + p1, 1));
 
     // -rm, then the row reads noSuchInstance.
     expect_run(entry({"-v:2c", "-c:private", mib(), "-rm", "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1"}), 0,
@@ -163,10 +163,17 @@ TEST_F(Oidentry, WaitThenActive) {
 }
 
 TEST_F(Oidentry, FailingSecondSetIsCleanedUpUnlessKept) {
-    std::vector<std::string> args{"-v:2c", "-c:private", mib(), "-add", "-wait",
-                                  "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1",
-                                  "-vb:snmpTargetParamsMPModel=1", "-vb:snmpTargetParamsSecurityModel=2",
-                                  "-vb:snmpTargetParamsSecurityName=public", "-vb:snmpTargetParamsSecurityLevel=7"};
+    std::vector<std::string> args{"-v:2c",
+                                  "-c:private",
+                                  mib(),
+                                  "-add",
+                                  "-wait",
+                                  "-o:SNMP-TARGET-MIB::snmpTargetParamsTable",
+                                  "-i:p1",
+                                  "-vb:snmpTargetParamsMPModel=1",
+                                  "-vb:snmpTargetParamsSecurityModel=2",
+                                  "-vb:snmpTargetParamsSecurityName=public",
+                                  "-vb:snmpTargetParamsSecurityLevel=7"};
     const std::string warning =
         "oidentry: warning: 7 is not a listed value for SNMP-TARGET-MIB::snmpTargetParamsSecurityLevel: "
         "noAuthNoPriv(1), authNoPriv(2), authPriv(3)\n";
@@ -190,14 +197,15 @@ TEST_F(Oidentry, FailingSecondSetIsCleanedUpUnlessKept) {
 TEST_F(Oidentry, QuietAndFileValues) {
     expect_run(entry({"-v:2c", "-c:private", "-q", mib(), "-add", "-o:" + notify_table, "-i:n1", "-vbf:-"},
                      "# the tag\nsnmpNotifyTag=ops\n2=noc\n"),
-               0, "", "oidentry: warning: column 2 is given twice (standard input line 2 and standard input line 3); "
-                      "the second value is sent\n");
+               0, "",
+               "oidentry: warning: column 2 is given twice (standard input line 2 and standard input line 3); "
+               "the second value is sent\n");
     EXPECT_EQ(snmpget({".1.3.6.1.6.3.13.1.1.1.2" + n1}), ".1.3.6.1.6.3.13.1.1.1.2" + n1 + " = STRING: \"noc\"\n");
 }
 
 TEST_F(Oidentry, NotGivenColumnsAndStrict) {
-    const std::vector<std::string> base{"-v:2c", "-c:private", mib(), "-add",
-                                        "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1"};
+    const std::vector<std::string> base{
+        "-v:2c", "-c:private", mib(), "-add", "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1"};
     std::vector<std::string> strict = base;
     strict.push_back("-strict");
     const std::string left_out =
@@ -232,10 +240,10 @@ TEST_F(Oidentry, NotGivenColumnsAndStrict) {
 
 TEST_F(Oidentry, DryRunSendsNothing) {
     e2e::SilentUdpPort silent;
-    auto r = e2e::run_program(e2e::built_program("oidentry-cmd/oidentry").string(),
-                              {"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), mib(), "-add", "-wait",
-                               "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1", "-vb:snmpTargetParamsMPModel=3",
-                               "-d"});
+    auto r =
+        e2e::run_program(e2e::built_program("oidentry-cmd/oidentry").string(),
+                         {"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), mib(), "-add", "-wait",
+                          "-o:SNMP-TARGET-MIB::snmpTargetParamsTable", "-i:p1", "-vb:snmpTargetParamsMPModel=3", "-d"});
     expect_run(r, 0,
                "Would send 2 SETs to 127.0.0.1:\n"
                "  SET 1:\n"
@@ -261,8 +269,7 @@ TEST_F(Oidentry, DryRunSendsNothing) {
                                {"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), "-rm", "-o:" + notify_table,
                                 "-rs:5", "-i:110.49", "-d"});
     expect_run(rm, 0,
-               "Would send 1 SET to 127.0.0.1:\n  " + notify_status + n1 +
-                   " = INTEGER: 6\nNothing was sent (-d).\n",
+               "Would send 1 SET to 127.0.0.1:\n  " + notify_status + n1 + " = INTEGER: 6\nNothing was sent (-d).\n",
                "");
     EXPECT_EQ(silent.datagrams(), 0u);
 }
@@ -271,20 +278,20 @@ TEST_F(Oidentry, TimeoutNote) {
     e2e::SilentUdpPort silent;
     const std::string program = e2e::built_program("oidentry-cmd/oidentry").string();
     const std::string port = "-p:" + std::to_string(silent.port());
-    auto add = e2e::run_program(program, {"-r:127.0.0.1", port, "-t:1", "-v:2c", "-add", "-wait", "-o:" + notify_table,
-                                          "-rs:5", "-i:110.49"});
+    auto add = e2e::run_program(
+        program, {"-r:127.0.0.1", port, "-t:1", "-v:2c", "-add", "-wait", "-o:" + notify_table, "-rs:5", "-i:110.49"});
     EXPECT_EQ(add.exit_status, 1);
     EXPECT_EQ(add.out, "");
     EXPECT_TRUE(add.err.starts_with("oidentry: SNMP SET failed: timeout after ")) << add.err;
-    EXPECT_TRUE(add.err.ends_with("; the agent may have changed the row anyway: check with oidpeek -o:" +
-                                  notify_status + n1 + "\n"))
+    EXPECT_TRUE(add.err.ends_with(
+        "; the agent may have changed the row anyway: check with oidpeek -o:" + notify_status + n1 + "\n"))
         << add.err;
 
-    auto rm = e2e::run_program(program, {"-r:127.0.0.1", port, "-t:1", "-rm", "-o:" + notify_table, "-rs:5",
-                                         "-i:110.49"});
+    auto rm =
+        e2e::run_program(program, {"-r:127.0.0.1", port, "-t:1", "-rm", "-o:" + notify_table, "-rs:5", "-i:110.49"});
     EXPECT_EQ(rm.exit_status, 1);
-    EXPECT_TRUE(rm.err.ends_with("; the agent may have deleted the row anyway: check with oidpeek -o:" +
-                                 notify_status + n1 + "\n"))
+    EXPECT_TRUE(rm.err.ends_with("; the agent may have deleted the row anyway: check with oidpeek -o:" + notify_status +
+                                 n1 + "\n"))
         << rm.err;
     // One SET each (and the client's retries of it), no destroy(6) after the createAndWait.
     EXPECT_GE(silent.datagrams(), 2u);
@@ -322,8 +329,8 @@ TEST_F(Oidentry, SnmpV3TimeoutNoteOnlyAfterTheSet) {
         auto r = at(silent, c.args);
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "oidentry: SNMP SET failed: timeout after 1s waiting for " +
-                             fmt::format(fmt::runtime(c.err), peer));
+        EXPECT_EQ(r.err,
+                  "oidentry: SNMP SET failed: timeout after 1s waiting for " + fmt::format(fmt::runtime(c.err), peer));
         EXPECT_EQ(silent.datagrams(), 1u) << r.err;
     }
 }
@@ -353,8 +360,7 @@ TEST_F(Oidentry, UsageErrorsSendNothing) {
         {{"-add", "-o:1.3.6.1.6.3.12.1.3", "-rs:7", "-i:1", "-i:2"},
          "oidentry: without the table in the MIB catalog, give the index as one -i with its numbers, such as "
          "-i:1.4.10.0.0.1\n"},
-        {{"-add", "-o:1.3", "-rs:7", "LONG"},
-         "oidentry: invalid row OID "},
+        {{"-add", "-o:1.3", "-rs:7", "LONG"}, "oidentry: invalid row OID "},
         {{"-add", "-o:1.3.6.1.6.3.12.1.3", "-rs:7", "-i:1", "-v:2c", "-sn:x"},
          "oidentry: options --security-name are valid for SNMPv3 only\n"},
     };

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,9 +55,7 @@ protected:
         catalog_dir_ = std::make_unique<testdata::TempFolder>();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
-    static void TearDownTestSuite() {
-        catalog_dir_.reset();
-    }
+    static void TearDownTestSuite() { catalog_dir_.reset(); }
     static std::string mib() { return "-m:" + catalog_dir_->path().string(); }
     static inline std::unique_ptr<testdata::TempFolder> catalog_dir_;
 };
@@ -81,8 +79,9 @@ TEST_F(OidgridAgent, ControlCharactersAreEscapedInTheGridOnly) {
                "");
     const auto csv = grid(*agent, {"-v:2c", "-o:.1.3.6.1.2.1.2.2", "-csv"});
     expect_run(csv, 0, "Index,1,2\n1,1,tab\there\n2,2,\"line\nfeed\"\n3,3,\"cr\rhere\"\n", "");
-    EXPECT_EQ(python_csv(csv.out), "['Index', '1', '2']\n['1', '1', 'tab\\there']\n['2', '2', 'line\\nfeed']\n"
-                                   "['3', '3', 'cr\\rhere']\n");
+    EXPECT_EQ(python_csv(csv.out),
+              "['Index', '1', '2']\n['1', '1', 'tab\\there']\n['2', '2', 'line\\nfeed']\n"
+              "['3', '3', 'cr\\rhere']\n");
 }
 
 TEST_F(OidgridAgent, OneWalkReadsTheTableAndRowsSortByNumbers) {
@@ -104,8 +103,7 @@ TEST_F(OidgridAgent, OneWalkReadsTheTableAndRowsSortByNumbers) {
         "2      b2    7  5\n"
         "10     b10   7\n";
     expect_run(grid(*agent, {"-v:2c", "-o:" + test_table}), 0, table, "");
-    EXPECT_EQ(e2e::request_lines((*agent).requests()),
-              (std::vector<std::string>{"getbulk 0 25 " + test_table}));
+    EXPECT_EQ(e2e::request_lines((*agent).requests()), (std::vector<std::string>{"getbulk 0 25 " + test_table}));
     expect_run(grid(*agent, {"-o:" + test_entry}), 0, table, "");
     expect_run(grid(*agent, {"-v:2c", "-o:" + test_table, "-q"}), 0,
                "1    b1    7\n"

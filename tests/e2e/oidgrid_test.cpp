@@ -45,8 +45,7 @@ protected:
 
         // The big table lives on an agent of its own, so that it slows no other test.
         e2e::AgentOptions big;
-        big.extra_config = {"rocommunity wexlon 127.0.0.1",
-                            "extend big0 /usr/bin/seq 1 " + std::to_string(big_lines),
+        big.extra_config = {"rocommunity wexlon 127.0.0.1", "extend big0 /usr/bin/seq 1 " + std::to_string(big_lines),
                             "extend big1 /usr/bin/seq 1 " + std::to_string(big_lines)};
         auto big_started = e2e::SnmpAgent::start(big);
         ASSERT_TRUE(big_started.has_value()) << big_started.error();
@@ -222,9 +221,8 @@ TEST_F(Oidgrid, InetAddressIndexSplitsByTheTypeBeforeIt) {
     EXPECT_EQ(rows[0][1], "ipAddressAddr");
     EXPECT_EQ(rows[0][2], "ipAddressIfIndex");
     auto has = [&](const std::string& type, const std::string& address) {
-        return std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
-            return row[0] == type && row[1] == "\"" + address + "\"";
-        });
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const auto& row) { return row[0] == type && row[1] == "\"" + address + "\""; });
     };
     EXPECT_TRUE(has("ipv4", "127.0.0.1")) << r.out;
     EXPECT_TRUE(has("ipv6", "::1")) << r.out;

@@ -24,8 +24,8 @@ TEST(OidnotifyAgent, AnInformAnsweredWithAnErrorStatusFails) {
     s.rule(r);
     auto agent = ScriptedAgent::start(s);
     ASSERT_TRUE(agent.has_value()) << agent.error();
-    auto result = notify({"-r:127.0.0.1", "-p:" + std::to_string((*agent)->port()), "-v:2c", "-inform",
-                          "-to:.1.3.6.1.4.1.32473.0.7"});
+    auto result = notify(
+        {"-r:127.0.0.1", "-p:" + std::to_string((*agent)->port()), "-v:2c", "-inform", "-to:.1.3.6.1.4.1.32473.0.7"});
     EXPECT_EQ(result.exit_status, 1) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("oidnotify: SNMP inform failed: ")) << result.err;
@@ -58,8 +58,8 @@ TEST(OidnotifyAgent, AnInformCarriesAllItsVariablesInOneRequest) {
 TEST(OidnotifyAgent, ATrapOfSnmpV1ReachesTheAgentWithItsFields) {
     auto agent = ScriptedAgent::start(ScriptedAgent::Script{});
     ASSERT_TRUE(agent.has_value()) << agent.error();
-    auto result = notify({"-q", "-r:127.0.0.1", "-p:" + std::to_string((*agent)->port()),
-                          "-to:.1.3.6.1.6.3.1.1.5.4", "-eo:.1.3.6.1.4.1.32473", "-vb:1.3.6.1.2.1.2.2.1.1.2:int=2"});
+    auto result = notify({"-q", "-r:127.0.0.1", "-p:" + std::to_string((*agent)->port()), "-to:.1.3.6.1.6.3.1.1.5.4",
+                          "-eo:.1.3.6.1.4.1.32473", "-vb:1.3.6.1.2.1.2.2.1.1.2:int=2"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     ASSERT_TRUE((*agent)->wait_for_requests(1));

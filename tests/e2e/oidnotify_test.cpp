@@ -120,8 +120,9 @@ TEST_F(Oidnotify, V2cTrapWithoutVariables) {
 TEST_F(Oidnotify, V2cVariablesFromListsVarbindsAndAFileAlike) {
     testdata::TempFolder dir;
     const auto file = (dir.path() / "vars.txt").string();
-    e2e::write_text(file, "# the three variables\n.1.3.6.1.2.1.1.5.0=router\n  1.3.6.1.2.1.2.2.1.1.1:int=1\n"
-                          ".1.3.6.1.2.1.1.8.0:ticks=1d 10:17:36.78\n");
+    e2e::write_text(file,
+                    "# the three variables\n.1.3.6.1.2.1.1.5.0=router\n  1.3.6.1.2.1.2.2.1.1.1:int=1\n"
+                    ".1.3.6.1.2.1.1.8.0:ticks=1d 10:17:36.78\n");
     const std::vector<std::string> base{"-v:2c", "-to:.1.3.6.1.4.1.32473.0.7"};
     auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = base;
@@ -188,20 +189,19 @@ TEST_F(Oidnotify, V3TrapsFromTheLocalEngine) {
 }
 
 TEST_F(Oidnotify, V3TrapUnderAnotherHostNameIsNotLogged) {
-    expect_run(notify(to_receiver({"-v:3", "-to:.1.3.6.1.4.1.32473.0.9", "-sn:notify_none"}),
-                      {{"COMPUTERNAME", "elsewhere"}}),
-               0, "OK\n", "");
+    expect_run(
+        notify(to_receiver({"-v:3", "-to:.1.3.6.1.4.1.32473.0.9", "-sn:notify_none"}), {{"COMPUTERNAME", "elsewhere"}}),
+        0, "OK\n", "");
     EXPECT_FALSE(receiver_->wait_for(".1.3.6.1.4.1.32473.0.9", 1000ms)) << receiver_->log();
 }
 
 TEST_F(Oidnotify, InformsAreAcknowledged) {
     expect_run(notify(to_receiver({"-v:2c", "-c:public", "-inform", "-to:.1.3.6.1.4.1.32473.0.10"})), 0, "OK\n", "");
-    expect_run(notify(to_receiver({"-q", "-v:2c", "-c:public", "-inform", "-to:.1.3.6.1.4.1.32473.0.11"})), 0, "",
-               "");
-    expect_run(notify(to_receiver({"-v:3", "-inform", "-sn:notify_inform", "-ap:SHA256", "-aw:notify-auth-pass",
-                                   "-pp:AES128", "-pw:notify-priv-pass", "-to:.1.3.6.1.4.1.32473.0.12",
-                                   "-vb:.1.3.6.1.2.1.1.5.0=v3"})),
-               0, "OK\n", "");
+    expect_run(notify(to_receiver({"-q", "-v:2c", "-c:public", "-inform", "-to:.1.3.6.1.4.1.32473.0.11"})), 0, "", "");
+    expect_run(
+        notify(to_receiver({"-v:3", "-inform", "-sn:notify_inform", "-ap:SHA256", "-aw:notify-auth-pass", "-pp:AES128",
+                            "-pw:notify-priv-pass", "-to:.1.3.6.1.4.1.32473.0.12", "-vb:.1.3.6.1.2.1.1.5.0=v3"})),
+        0, "OK\n", "");
     auto lines = received("V2 ", 3);
     ASSERT_EQ(lines.size(), 3u) << receiver_->log();
     EXPECT_TRUE(lines[0].starts_with("V2 from=INFORM, SNMP v2c, community public vars=")) << lines[0];
@@ -235,8 +235,7 @@ TEST_F(Oidnotify, UsageErrorsEndWithStatusTwo) {
         {{"-r:127.0.0.1", p, "-to:.1.3.6.1.4.1.32473.2147483648"},
          "oidnotify: -to .1.3.6.1.4.1.32473.2147483648 cannot be sent as a v1 trap: its last number is above "
          "2147483647, the largest specific-trap\n"},
-        {{"-r:127.0.0.1", p, "-v:3", "-sn:u", "-ei:0000000000", "-to:1.3"},
-         "oidnotify: invalid engine ID: "},
+        {{"-r:127.0.0.1", p, "-v:3", "-sn:u", "-ei:0000000000", "-to:1.3"}, "oidnotify: invalid engine ID: "},
         {{"-r:127.0.0.1", p, "-vid:1.3.6.1.9", "-vtp:cnt64", "-val:5", "-to:1.3.6.1.4.1.32473.0.7"},
          "oidnotify: Counter64 values need SNMP v2c or v3 (-v:2c); nothing sent\n"},
         {{"-r:127.0.0.1", p, "-r:again", "-to:1.3"}, "error: "},
@@ -273,8 +272,12 @@ protected:
 };
 
 TEST_F(OidnotifyCatalog, LinkDownWithItsObjects) {
-    const std::vector<std::string> link_down{"-v:2c", mib(), "-to:IF-MIB::linkDown", "-vb:IF-MIB::ifIndex.3=3",
-                                             "-vb:IF-MIB::ifAdminStatus.3=up", "-vb:IF-MIB::ifOperStatus.3=down"};
+    const std::vector<std::string> link_down{"-v:2c",
+                                             mib(),
+                                             "-to:IF-MIB::linkDown",
+                                             "-vb:IF-MIB::ifIndex.3=3",
+                                             "-vb:IF-MIB::ifAdminStatus.3=up",
+                                             "-vb:IF-MIB::ifOperStatus.3=down"};
     expect_run(notify(to_receiver(link_down)), 0, "OK\n", "");
     auto extra = link_down;
     extra.push_back("-vb:SNMPv2-MIB::sysName.0=x");
@@ -298,23 +301,23 @@ TEST_F(OidnotifyCatalog, LinkDownWithItsObjects) {
 }
 
 TEST_F(OidnotifyCatalog, TheEnterpriseAndTheNotificationChecks) {
-    expect_run(notify(to_receiver({"-v:2c", mib(), "-strict", "-to:.1.3.6.1.4.1.32473.0.7", "-eo:.1.3.6.1.4.1.9"})),
-               2, "",
+    expect_run(notify(to_receiver({"-v:2c", mib(), "-strict", "-to:.1.3.6.1.4.1.32473.0.7", "-eo:.1.3.6.1.4.1.9"})), 2,
+               "",
                "oidnotify: -eo .1.3.6.1.4.1.9 is not sent: it is for the standard traps, such as coldStart, and the "
                "enterprise of .1.3.6.1.4.1.32473.0.7 is .1.3.6.1.4.1.32473; the MIB catalog has no notification at "
                ".1.3.6.1.4.1.32473.0.7; nothing sent (--strict)\n");
     expect_run(notify(to_receiver({"-v:2c", mib(), "-to:IF-MIB::ifIndex", "-vb:IF-MIB::ifIndex.3=0"})), 0, "OK\n",
                "oidnotify: warning: 0 is outside 1..2147483647 for IF-MIB::ifIndex\n"
                "oidnotify: warning: the MIB catalog has no notification at .1.3.6.1.2.1.2.2.1.1\n");
-    expect_run(notify(to_receiver({"-v:2c", mib(), "-strict", "-to:IF-MIB::linkDown",
-                                   "-vb:.1.3.6.1.4.1.32473.5.1=x"})),
+    expect_run(notify(to_receiver({"-v:2c", mib(), "-strict", "-to:IF-MIB::linkDown", "-vb:.1.3.6.1.4.1.32473.5.1=x"})),
                2, "",
                "oidnotify: no MIB definition for .1.3.6.1.4.1.32473.5.1, so the value cannot be checked; nothing "
                "sent (--strict)\n");
     auto lines = received("V2 ", 1);
     ASSERT_EQ(lines.size(), 1u) << receiver_->log();
-    EXPECT_TRUE(lines[0].ends_with(".1.3.6.1.6.3.1.1.4.1.0 = OID: .1.3.6.1.2.1.2.2.1.1|.1.3.6.1.2.1.2.2.1.1.3 = "
-                                   "INTEGER: 0"))
+    EXPECT_TRUE(
+        lines[0].ends_with(".1.3.6.1.6.3.1.1.4.1.0 = OID: .1.3.6.1.2.1.2.2.1.1|.1.3.6.1.2.1.2.2.1.1.3 = "
+                           "INTEGER: 0"))
         << lines[0];
 }
 

@@ -242,8 +242,9 @@ std::size_t carrying(const std::vector<Fields>& datagrams, const std::string& tr
 }
 
 TEST_F(OidnotifyWire, InformWithoutAnAnswerIsSentOnceAndTimesOut) {
-    const std::vector<std::string> args{"-r:127.0.0.1", "-p:" + std::to_string(listener_->port()), "-v:2c",
-                                        "-inform", "-t:2", "-to:.1.3.6.1.4.1.32473.0.4242"};
+    const std::vector<std::string> args{"-r:127.0.0.1", "-p:" + std::to_string(listener_->port()),
+                                        "-v:2c",        "-inform",
+                                        "-t:2",         "-to:.1.3.6.1.4.1.32473.0.4242"};
     const auto started = std::chrono::steady_clock::now();
     auto r = notify(args);
     const auto took = std::chrono::steady_clock::now() - started;

@@ -20,9 +20,7 @@ protected:
         ASSERT_TRUE(started.has_value()) << started.error();
         agent_ = std::move(*started);
     }
-    static void TearDownTestSuite() {
-        agent_.reset();
-    }
+    static void TearDownTestSuite() { agent_.reset(); }
 
     static std::vector<std::string> get_args() {
         return {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), e2e::peer_timeout_option(),

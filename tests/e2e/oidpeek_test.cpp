@@ -19,12 +19,9 @@ protected:
     static void SetUpTestSuite() {
         e2e::AgentOptions options;
         options.extra_config = {
-            "rocommunity wexlon 127.0.0.1",
-            "createUser peekuser SHA-256 \"peek-auth-pass\" AES \"peek-priv-pass\"",
-            "rouser peekuser priv",
-            "createUser peekmd5 MD5 \"peek-auth-pass\"",
-            "rouser peekmd5 auth",
-            "exactEngineID 0x80001f88046f696470656b",
+            "rocommunity wexlon 127.0.0.1", "createUser peekuser SHA-256 \"peek-auth-pass\" AES \"peek-priv-pass\"",
+            "rouser peekuser priv",         "createUser peekmd5 MD5 \"peek-auth-pass\"",
+            "rouser peekmd5 auth",          "exactEngineID 0x80001f88046f696470656b",
         };
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
@@ -54,8 +51,8 @@ TEST_F(Oidpeek, ValueByNumberOverEachVersion) {
     const std::string line = ".1.3.6.1.2.1.1.5.0 = STRING: \"e2e-agent\"\n";
     expect_run(peek({"-r:127.0.0.1", port(), "-o:.1.3.6.1.2.1.1.5.0"}), 0, line, "");
     expect_run(peek({"-r:127.0.0.1", port(), "-v:2c", "-c:public", "-o:1.3.6.1.2.1.1.5.0"}), 0, line, "");
-    expect_run(peek({"-r:127.0.0.1", port(), "-v:3", "-sn:peekuser", "-ap:SHA256", "-aw:peek-auth-pass",
-                     "-pp:AES128", "-pw:peek-priv-pass", "-o:.1.3.6.1.2.1.1.5.0"}),
+    expect_run(peek({"-r:127.0.0.1", port(), "-v:3", "-sn:peekuser", "-ap:SHA256", "-aw:peek-auth-pass", "-pp:AES128",
+                     "-pw:peek-priv-pass", "-o:.1.3.6.1.2.1.1.5.0"}),
                0, line, "");
     expect_run(peek({"--host", "127.0.0.1", "--port", std::to_string(agent_->port()), "--snmp-version", "3",
                      "--security-name", "peekmd5", "--auth-protocol", "md5", "--auth-password", "peek-auth-pass",
@@ -162,9 +159,9 @@ TEST_F(Oidpeek, UnusableModuleIsReportedOnceInsideTheError) {
                    ": not a MIB info file: key must be a string at line 1 column 2\n");
 
     auto unknown = peek({"-r:127.0.0.1", port(), "-o:NOPE-MIB::x.0", "-m:" + dir.path().string()});
-    expect_run(unknown, 2, "",
-               "oidpeek: cannot find NOPE-MIB::x.0: no NOPE-MIB.json or NOPE-MIB.json.gz in " + dir.path().string() +
-                   "\n");
+    expect_run(
+        unknown, 2, "",
+        "oidpeek: cannot find NOPE-MIB::x.0: no NOPE-MIB.json or NOPE-MIB.json.gz in " + dir.path().string() + "\n");
 }
 
 TEST_F(Oidpeek, TimeoutAgainstASilentPortSendsOnce) {

@@ -44,9 +44,7 @@ protected:
         catalog_ = std::make_unique<testdata::TempFolder>();
         testdata::make_poke_catalog(catalog_->path());
     }
-    static void TearDownTestSuite() {
-        catalog_.reset();
-    }
+    static void TearDownTestSuite() { catalog_.reset(); }
     static std::string mib() { return "-m:" + catalog_->path().string(); }
     static inline std::unique_ptr<testdata::TempFolder> catalog_;
 };
@@ -58,16 +56,15 @@ TEST_F(OidpokeScripted, TooBig) {
     ASSERT_TRUE(agent);
     expect_run(poke_at(agent->port(), {"-vb:" + contact + "=a"}), 1, "",
                "oidpoke: SNMP SET failed: the agent answered tooBig: the value is too big for one request to it\n");
-    expect_run(poke_at(agent->port(), {"-vb:" + contact + "=a", "-vb:" + name + "=b", "-vb:" + location + "=c"}), 1,
-               "",
+    expect_run(poke_at(agent->port(), {"-vb:" + contact + "=a", "-vb:" + name + "=b", "-vb:" + location + "=c"}), 1, "",
                "oidpoke: SNMP SET failed: the agent answered tooBig: 3 variables are too many for one request to it. "
                "Split them into several runs, which are then not all-or-nothing\n");
-    expect_run(poke_at(agent->port(), {"-o:" + contact, "-val:a"}), 1, "",
-               fmt::format("oidpoke: SNMP SET failed: SNMP error from 127.0.0.1:{}: tooBig at index 0\n",
-                           agent->port()));
-    EXPECT_EQ(e2e::request_lines(agent->requests()),
-              (std::vector<std::string>{"set " + contact, "set " + contact + " " + name + " " + location,
-                                        "set " + contact}));
+    expect_run(
+        poke_at(agent->port(), {"-o:" + contact, "-val:a"}), 1, "",
+        fmt::format("oidpoke: SNMP SET failed: SNMP error from 127.0.0.1:{}: tooBig at index 0\n", agent->port()));
+    EXPECT_EQ(
+        e2e::request_lines(agent->requests()),
+        (std::vector<std::string>{"set " + contact, "set " + contact + " " + name + " " + location, "set " + contact}));
 }
 
 TEST_F(OidpokeScripted, TheErrorIndexNamesTheVariable) {
@@ -119,11 +116,10 @@ TEST_F(OidpokeScripted, EachKeywordReachesTheAgent) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].pdu, "set");
     EXPECT_EQ(seen[0].values,
-              (std::vector<e2e::ScriptValue>{e2e::integer(-5), e2e::gauge32(4294967295), e2e::octets("a b"),
-                                             e2e::hex("0a1b"), e2e::object_id(".1.3.6.1.4.1"),
-                                             e2e::ip_address("10.0.0.1"), e2e::timeticks(12345678),
-                                             e2e::counter32(9), e2e::counter64(18446744073709551615ull),
-                                             e2e::hex("90"), e2e::octets("plain")}));
+              (std::vector<e2e::ScriptValue>{
+                  e2e::integer(-5), e2e::gauge32(4294967295), e2e::octets("a b"), e2e::hex("0a1b"),
+                  e2e::object_id(".1.3.6.1.4.1"), e2e::ip_address("10.0.0.1"), e2e::timeticks(12345678),
+                  e2e::counter32(9), e2e::counter64(18446744073709551615ull), e2e::hex("90"), e2e::octets("plain")}));
     EXPECT_TRUE(r.out.starts_with(base + "1.0 = INTEGER: -5\n" + base + "2.0 = Gauge32: 4294967295\n")) << r.out;
 
     // The same single variable with -tp, and more than ten variables in one request.
@@ -141,10 +137,10 @@ TEST_F(OidpokeScripted, EachKeywordReachesTheAgent) {
 TEST_F(OidpokeScripted, TypedByTheMibSyntax) {
     auto agent = start(ScriptedAgent::Script{});
     ASSERT_TRUE(agent);
-    auto r = poke_at(agent->port(), {mib(), "-vb:POKE-TEST-MIB::pokeState.0=down",
-                                     "-vb:" + poke + "2.0=00:1a:2b:3c:4d:5e", "-vb:" + poke + "3.0=alpha,delta",
-                                     "-vb:POKE-TEST-MIB::pokeAddr.0=2001:db8::1", "-vb:" + poke + "7.0=1d 10:17:36.78",
-                                     "-vb:" + poke + "10.0=SNMPv2-MIB::sysUpTime"});
+    auto r =
+        poke_at(agent->port(), {mib(), "-vb:POKE-TEST-MIB::pokeState.0=down", "-vb:" + poke + "2.0=00:1a:2b:3c:4d:5e",
+                                "-vb:" + poke + "3.0=alpha,delta", "-vb:POKE-TEST-MIB::pokeAddr.0=2001:db8::1",
+                                "-vb:" + poke + "7.0=1d 10:17:36.78", "-vb:" + poke + "10.0=SNMPv2-MIB::sysUpTime"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     auto seen = agent->requests();
@@ -153,8 +149,9 @@ TEST_F(OidpokeScripted, TypedByTheMibSyntax) {
               (std::vector<e2e::ScriptValue>{e2e::integer(2), e2e::hex("001a2b3c4d5e"), e2e::hex("8040"),
                                              e2e::hex("20010db8000000000000000000000001"), e2e::timeticks(12345678),
                                              e2e::object_id(".1.3.6.1.2.1.1.3")}));
-    EXPECT_TRUE(r.out.starts_with("POKE-TEST-MIB::pokeState.0 = INTEGER: down(2)\n"
-                                  "POKE-TEST-MIB::pokeMac.0 = STRING: 00:1a:2b:3c:4d:5e\n"))
+    EXPECT_TRUE(
+        r.out.starts_with("POKE-TEST-MIB::pokeState.0 = INTEGER: down(2)\n"
+                          "POKE-TEST-MIB::pokeMac.0 = STRING: 00:1a:2b:3c:4d:5e\n"))
         << r.out;
 }
 
@@ -212,9 +209,10 @@ TEST_F(OidpokeScripted, DryRunSendsNothing) {
     auto r = poke_at(agent->port(), {mib(), "-d", "-vb:POKE-TEST-MIB::pokeState.0=down", "-vb:" + contact + "=x"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out.starts_with("Would set POKE-TEST-MIB::pokeState.0 = INTEGER: down(2)\n"
-                                  "Would set SNMPv2-MIB::sysContact.0 = STRING: \"x\"\n"
-                                  "Nothing was sent (-d).\n\n"))
+    EXPECT_TRUE(
+        r.out.starts_with("Would set POKE-TEST-MIB::pokeState.0 = INTEGER: down(2)\n"
+                          "Would set SNMPv2-MIB::sysContact.0 = STRING: \"x\"\n"
+                          "Nothing was sent (-d).\n\n"))
         << r.out;
     EXPECT_NE(r.out.find("\n\nSNMPv2-MIB::sysContact"), std::string::npos) << r.out;
     EXPECT_TRUE(r.out.ends_with("\n") && !r.out.ends_with("\n\n")) << r.out;
@@ -249,8 +247,8 @@ TEST_F(OidpokeScripted, OutputThatCannotBeWritten) {
     auto agent = start(ScriptedAgent::Script{});
     ASSERT_TRUE(agent);
     const std::string program = e2e::built_program("oidpoke-cmd/oidpoke").string();
-    const std::vector<std::string> args = {"-r:127.0.0.1", "-p:" + std::to_string(agent->port()), "-v:2c",
-                                           "-c:private", "-o:" + contact, "-val:x"};
+    const std::vector<std::string> args = {
+        "-r:127.0.0.1", "-p:" + std::to_string(agent->port()), "-v:2c", "-c:private", "-o:" + contact, "-val:x"};
     std::vector<std::string> gone = {"-c",
                                      "import os, subprocess, sys\n"
                                      "r, w = os.pipe()\n"
@@ -270,9 +268,9 @@ TEST_F(OidpokeScripted, OutputThatCannotBeWritten) {
 
 TEST(OidpokeNoAnswer, TimeoutAfterTheLateWarnings) {
     e2e::SilentUdpPort silent;
-    auto r = e2e::run_program(e2e::built_program("oidpoke-cmd/oidpoke").string(),
-                              {"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), "-t:1", "-o:1.3.6.1.2.1.1.4.0",
-                               "-val:x"});
+    auto r = e2e::run_program(
+        e2e::built_program("oidpoke-cmd/oidpoke").string(),
+        {"-r:127.0.0.1", "-p:" + std::to_string(silent.port()), "-t:1", "-o:1.3.6.1.2.1.1.4.0", "-val:x"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with("oidpoke: SNMP SET failed: timeout after 1s waiting for ")) << r.err;

@@ -65,8 +65,7 @@ std::string string_line(const std::string& oid, const std::string& text) {
 }
 
 TEST_F(Oidpoke, StringSetOverEachVersion) {
-    expect_run(poke({"-c:private", "-o:" + sys_contact, "-val:Ops team"}), 0, string_line(sys_contact, "Ops team"),
-               "");
+    expect_run(poke({"-c:private", "-o:" + sys_contact, "-val:Ops team"}), 0, string_line(sys_contact, "Ops team"), "");
     EXPECT_EQ(snmpget({sys_contact}), string_line(sys_contact, "Ops team"));
     expect_run(poke({"-v:2c", "-c:private", "-o:1.3.6.1.2.1.1.4.0", "-val:NOC"}), 0, string_line(sys_contact, "NOC"),
                "");
@@ -133,13 +132,13 @@ TEST_F(Oidpoke, KeywordsCreateAndRemoveATargetRow) {
     const std::string address = target_entry + ".3" + poke_row;
     const std::string params = target_entry + ".7" + poke_row;
     const std::string status = target_entry + ".9" + poke_row;
-    expect_run(poke({"-v:2c", "-c:private", "-vb:" + domain + ":oid=.1.3.6.1.6.1.1",
-                     "-vb:" + address + ":hex=7f00:0001:0fa1", "-vb:" + params + ":str=pokeparams",
-                     "-vb:" + status + ":int=4"}),
-               0,
-               domain + " = OID: .1.3.6.1.6.1.1\n" + address + " = Hex-STRING: 7F 00 00 01 0F A1\n" +
-                   string_line(params, "pokeparams") + status + " = INTEGER: 4\n",
-               "");
+    expect_run(
+        poke({"-v:2c", "-c:private", "-vb:" + domain + ":oid=.1.3.6.1.6.1.1", "-vb:" + address + ":hex=7f00:0001:0fa1",
+              "-vb:" + params + ":str=pokeparams", "-vb:" + status + ":int=4"}),
+        0,
+        domain + " = OID: .1.3.6.1.6.1.1\n" + address + " = Hex-STRING: 7F 00 00 01 0F A1\n" +
+            string_line(params, "pokeparams") + status + " = INTEGER: 4\n",
+        "");
     EXPECT_EQ(snmpget({domain, address, params, status}),
               domain + " = OID: .1.3.6.1.6.1.1\n" + address + " = Hex-STRING: 7F 00 00 01 0F A1 \n" +
                   string_line(params, "pokeparams") + status + " = INTEGER: 1\n");
@@ -154,12 +153,12 @@ TEST_F(Oidpoke, KeywordsCreateAndRemoveATargetRow) {
 }
 
 TEST_F(Oidpoke, SnmpV1ErrorNames) {
-    expect_run(poke({"-c:private", "-o:.1.3.6.1.2.1.1.99.0", "-val:x"}), 1, "",
-               fmt::format("oidpoke: SNMP SET failed: SNMP error from 127.0.0.1:{}: noSuchName at index 1\n",
-                           agent_->port()));
-    expect_run(poke({"-c:private", "-o:" + sys_contact, "-val:5", "-tp:int"}), 1, "",
-               fmt::format("oidpoke: SNMP SET failed: SNMP error from 127.0.0.1:{}: badValue at index 1\n",
-                           agent_->port()));
+    expect_run(
+        poke({"-c:private", "-o:.1.3.6.1.2.1.1.99.0", "-val:x"}), 1, "",
+        fmt::format("oidpoke: SNMP SET failed: SNMP error from 127.0.0.1:{}: noSuchName at index 1\n", agent_->port()));
+    expect_run(
+        poke({"-c:private", "-o:" + sys_contact, "-val:5", "-tp:int"}), 1, "",
+        fmt::format("oidpoke: SNMP SET failed: SNMP error from 127.0.0.1:{}: badValue at index 1\n", agent_->port()));
     expect_run(poke({"-c:private", "-vb:" + sys_location + "=fine", "-vb:" + sys_contact + ":int=5"}), 1, "",
                "oidpoke: SNMP SET failed: badValue for .1.3.6.1.2.1.1.4.0\n");
     EXPECT_EQ(snmpget({sys_location}), string_line(sys_location, "Unknown"));  // left as it was
@@ -181,9 +180,9 @@ TEST_F(Oidpoke, AVariableGivenTwice) {
 TEST_F(Oidpoke, TheAnswerByNameWithTheCatalog) {
     testdata::TempFolder catalog;
     testdata::make_fixture_catalog(catalog.path());
-    expect_run(poke({"-v:2c", "-c:private", "-m:" + catalog.path().string(), "-o:SNMPv2-MIB::sysContact.0",
-                     "-val:Named"}),
-               0, "SNMPv2-MIB::sysContact.0 = STRING: \"Named\"\n", "");
+    expect_run(
+        poke({"-v:2c", "-c:private", "-m:" + catalog.path().string(), "-o:SNMPv2-MIB::sysContact.0", "-val:Named"}), 0,
+        "SNMPv2-MIB::sysContact.0 = STRING: \"Named\"\n", "");
     expect_run(poke({"-v:2c", "-c:private", "-m:" + catalog.path().string(), "-o:SNMPv2-MIB::snmpEnableAuthenTraps.0",
                      "-val:disabled"}),
                0, "SNMPv2-MIB::snmpEnableAuthenTraps.0 = INTEGER: disabled(2)\n", "");
@@ -217,9 +216,10 @@ TEST_F(Oidpoke, WarningOrder) {
     auto usage = poke({"-v:2c", mib, "-strict", "-vb:" + sys_descr + "=x", "-vb:.1.3.6.1.4.1.32473.1.0=y"});
     EXPECT_EQ(usage.exit_status, 2);
     EXPECT_TRUE(usage.err.starts_with("oidpoke: warning: ")) << usage.err;
-    EXPECT_TRUE(usage.err.ends_with("; using mib-index-20260101-0000.bin\n"
-                                    "oidpoke: no MIB definition for .1.3.6.1.4.1.32473.1.0, so the value cannot be "
-                                    "checked; nothing sent (--strict)\n"))
+    EXPECT_TRUE(
+        usage.err.ends_with("; using mib-index-20260101-0000.bin\n"
+                            "oidpoke: no MIB definition for .1.3.6.1.4.1.32473.1.0, so the value cannot be "
+                            "checked; nothing sent (--strict)\n"))
         << usage.err;
 }
 

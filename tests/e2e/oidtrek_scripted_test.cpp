@@ -57,9 +57,7 @@ protected:
         catalog_dir_ = std::make_unique<testdata::TempFolder>();
         testdata::make_fixture_catalog(catalog_dir_->path());
     }
-    static void TearDownTestSuite() {
-        catalog_dir_.reset();
-    }
+    static void TearDownTestSuite() { catalog_dir_.reset(); }
 
     void start(const ScriptedAgent::Script& s) {
         auto a = ScriptedAgent::start(s);

@@ -40,12 +40,13 @@ protected:
         std::filesystem::permissions(dir_->path() / "csv.sh", std::filesystem::perms::owner_all);
         e2e::AgentOptions options;
         options.extra_config = stable_view;
-        options.extra_config.insert(options.extra_config.end(), {
-            "rocommunity wexlon 127.0.0.1",
-            "createUser trekuser SHA \"trek-auth-pass\" AES \"trek-priv-pass\"",
-            "rouser trekuser priv",
-            "extend csvtest " + (dir_->path() / "csv.sh").string(),
-        });
+        options.extra_config.insert(options.extra_config.end(),
+                                    {
+                                        "rocommunity wexlon 127.0.0.1",
+                                        "createUser trekuser SHA \"trek-auth-pass\" AES \"trek-priv-pass\"",
+                                        "rouser trekuser priv",
+                                        "extend csvtest " + (dir_->path() / "csv.sh").string(),
+                                    });
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
         agent_ = std::move(*started);
@@ -116,11 +117,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string python_csv(const std::string& text) {
     e2e::RunOptions options;
     options.stdin_text = text;
-    auto r = e2e::run_program(
-        "/usr/bin/python3",
-        {"-c", "import csv, sys\nfor row in csv.reader(sys.stdin.buffer.read().decode().splitlines(True)):\n"
-               "    print('|'.join(f.replace('\\n', '<LF>') for f in row))"},
-        options);
+    auto r =
+        e2e::run_program("/usr/bin/python3",
+                         {"-c",
+                          "import csv, sys\nfor row in csv.reader(sys.stdin.buffer.read().decode().splitlines(True)):\n"
+                          "    print('|'.join(f.replace('\\n', '<LF>') for f in row))"},
+                         options);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     return r.out;
 }

@@ -140,7 +140,9 @@ TEST(ScriptedAgent, MissingVariablesByVersion) {
         // Counter64 does not exist for SNMPv1: the walk ends before it.
         auto end = co_await c.get_next(sys(7));
         EXPECT_FALSE(end.has_value());
-        if (!end) { EXPECT_EQ(end.error().innermost_status(), snmp::status_no_such_name); }
+        if (!end) {
+            EXPECT_EQ(end.error().innermost_status(), snmp::status_no_such_name);
+        }
     });
 }
 
@@ -204,14 +206,16 @@ TEST(ScriptedAgent, TooBigAboveMaxRepetitionsThenRecorded) {
         }
         auto fits = co_await c.get_bulk(start_oid, 0, 3);
         EXPECT_TRUE(fits.has_value());
-        if (fits) { EXPECT_EQ(oids_of(*fits), (std::vector<Oid>{sys(1), sys(2), sys(3)})); }
+        if (fits) {
+            EXPECT_EQ(oids_of(*fits), (std::vector<Oid>{sys(1), sys(2), sys(3)}));
+        }
         auto next = co_await c.get_next(sys(3));
         EXPECT_TRUE(next.has_value());
     });
     auto seen = agent->requests();
-    EXPECT_EQ(e2e::request_lines(seen), (std::vector<std::string>{"getbulk 0 4 .1.3.6.1.2.1.1",
-                                                                  "getbulk 0 3 .1.3.6.1.2.1.1",
-                                                                  "getnext " + sys_text(3)}));
+    EXPECT_EQ(e2e::request_lines(seen),
+              (std::vector<std::string>{"getbulk 0 4 .1.3.6.1.2.1.1", "getbulk 0 3 .1.3.6.1.2.1.1",
+                                        "getnext " + sys_text(3)}));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].status, std::optional<std::int64_t>(1));
     EXPECT_EQ(seen[1].status, std::optional<std::int64_t>(0));
@@ -261,13 +265,16 @@ TEST(ScriptedAgent, ShapeFaults) {
         EXPECT_TRUE(bulk.has_value());
         if (bulk) {
             // 3.0 repeats its asked 2.0; 4.0 goes below its asked 3.0: the last arc is 0, so the parent.
-            EXPECT_EQ(oids_of(*bulk),
-                      (std::vector<Oid>{sys(1), sys(2), sys(2), {1, 3, 6, 1, 2, 1, 1, 3}, sys(5)}));
-            if (bulk->size() == 5) { EXPECT_TRUE(std::holds_alternative<snmp::EndOfMibView>((*bulk)[1].value)); }
+            EXPECT_EQ(oids_of(*bulk), (std::vector<Oid>{sys(1), sys(2), sys(2), {1, 3, 6, 1, 2, 1, 1, 3}, sys(5)}));
+            if (bulk->size() == 5) {
+                EXPECT_TRUE(std::holds_alternative<snmp::EndOfMibView>((*bulk)[1].value));
+            }
         }
         auto more = co_await c.get(sys(1));
         EXPECT_TRUE(more.has_value());
-        if (more) { EXPECT_EQ(more->varbinds.size(), 2u); }
+        if (more) {
+            EXPECT_EQ(more->varbinds.size(), 2u);
+        }
     });
 }
 
@@ -346,7 +353,9 @@ TEST(ScriptedAgent, CommunityCheckedDelayAndCanned) {
         EXPECT_TRUE(late.has_value());
         auto canned_answer = co_await c.get(sys(1));
         EXPECT_FALSE(canned_answer.has_value());
-        if (!canned_answer) { EXPECT_EQ(canned_answer.error().innermost_status(), 16); }
+        if (!canned_answer) {
+            EXPECT_EQ(canned_answer.error().innermost_status(), 16);
+        }
     });
     auto seen = agent->requests();
     ASSERT_EQ(seen.size(), 3u);
@@ -366,7 +375,9 @@ TEST(ScriptedAgent, SetStoresOrFailsAsScripted) {
         vbs.push_back({{1, 3, 6, 1, 4, 1, 99999, 1}, snmp::Counter64{7}});
         auto stored = co_await c.set_many(vbs);
         EXPECT_TRUE(stored.has_value());
-        if (stored) { EXPECT_EQ(*stored, vbs); }
+        if (stored) {
+            EXPECT_EQ(*stored, vbs);
+        }
 
         struct Case {
             std::int32_t status;
@@ -384,7 +395,9 @@ TEST(ScriptedAgent, SetStoresOrFailsAsScripted) {
         }
         auto back = co_await c.get(sys(4));
         EXPECT_TRUE(back.has_value());
-        if (back && back->varbinds.size() == 1) { EXPECT_EQ(back->varbinds[0].value, vbs[0].value); }
+        if (back && back->varbinds.size() == 1) {
+            EXPECT_EQ(back->varbinds[0].value, vbs[0].value);
+        }
     });
     auto seen = agent->requests();
     ASSERT_EQ(seen.size(), 5u);
@@ -404,7 +417,9 @@ TEST(ScriptedAgent, NotificationsRecordedInformAnswered) {
         vbs.push_back({sys(5), snmp::OctetString{text("box")}});
         auto answered = co_await c.inform(cold_start, 77, vbs);
         EXPECT_TRUE(answered.has_value()) << (answered ? "" : answered.error().text());
-        if (answered) { EXPECT_EQ(*answered, snmp::notification_varbinds(cold_start, 77, vbs)); }
+        if (answered) {
+            EXPECT_EQ(*answered, snmp::notification_varbinds(cold_start, 77, vbs));
+        }
         auto sent = co_await c.send_trap(cold_start, 78, vbs);
         EXPECT_TRUE(sent.has_value());
     });
@@ -448,9 +463,10 @@ TEST(ScriptedAgent, NetSnmpToolsAgree) {
                                 {.env = env});
     EXPECT_EQ(set.exit_status, 0) << set.err;
     EXPECT_EQ(set.out, sys_text(6) + " = STRING: \"row 9\"\n");
-    auto trap = e2e::run_program("/usr/bin/snmptrap", {"-v1", "-c", "public", target, ".1.3.6.1.4.1.8072", "127.0.0.1",
-                                                       "6", "3", "500", sys_text(1), "s", "hello"},
-                                 {.env = env});
+    auto trap = e2e::run_program(
+        "/usr/bin/snmptrap",
+        {"-v1", "-c", "public", target, ".1.3.6.1.4.1.8072", "127.0.0.1", "6", "3", "500", sys_text(1), "s", "hello"},
+        {.env = env});
     EXPECT_EQ(trap.exit_status, 0) << trap.err;
     ASSERT_TRUE(agent->wait_for_requests(3));
     auto seen = agent->requests();
@@ -492,7 +508,9 @@ TEST(ScriptedAgent, Ipv6AndMessageSizeLimit) {
         std::vector<Oid> all{sys(1), sys(2), sys(3), sys(4), sys(5), sys(6), sys(7)};
         auto get = co_await c.get_many(all);
         EXPECT_FALSE(get.has_value());
-        if (!get) { EXPECT_EQ(get.error().innermost_status(), snmp::status_too_big); }
+        if (!get) {
+            EXPECT_EQ(get.error().innermost_status(), snmp::status_too_big);
+        }
     });
 }
 

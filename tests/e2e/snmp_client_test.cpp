@@ -74,7 +74,7 @@ TEST_F(SnmpAgentTest, GetV2c) {
         EXPECT_TRUE(both.has_value());
         if (both) {
             EXPECT_EQ(both->varbinds.size(), 2u);
-        if (both->varbinds.size() != 2u) co_return;
+            if (both->varbinds.size() != 2u) co_return;
             EXPECT_EQ(both->varbinds[1].value, snmp::Value(snmp::OctetString{text("e2e-agent")}));
         }
 
@@ -83,7 +83,7 @@ TEST_F(SnmpAgentTest, GetV2c) {
         EXPECT_TRUE(absent.has_value());
         if (absent) {
             EXPECT_EQ(absent->varbinds.size(), 1u);
-        if (absent->varbinds.size() != 1u) co_return;
+            if (absent->varbinds.size() != 1u) co_return;
             EXPECT_TRUE(snmp::is_exception(absent->varbinds[0].value));
             EXPECT_EQ(absent->anomalies.size(), 1u);
         }
@@ -114,7 +114,7 @@ TEST_F(SnmpAgentTest, GetNextBothVersions) {
             EXPECT_TRUE(r.has_value());
             if (!r) co_return;
             EXPECT_EQ(r->varbinds.size(), 1u);
-        if (r->varbinds.size() != 1u) co_return;
+            if (r->varbinds.size() != 1u) co_return;
             EXPECT_EQ(r->varbinds[0].oid, sys_object_id);
             EXPECT_TRUE(std::holds_alternative<snmp::ObjectId>(r->varbinds[0].value));
             EXPECT_TRUE(r->anomalies.empty());
@@ -126,7 +126,9 @@ TEST_F(SnmpAgentTest, EndOfTheViewV1AndV2c) {
     with_client(builder(port(), snmp::Version::V1, "public"), [](snmp::Client& c) -> asio::awaitable<void> {
         auto r = co_await c.get_next(past_everything);
         EXPECT_FALSE(r.has_value());
-        if (!r) { EXPECT_EQ(r.error().innermost_status(), snmp::status_no_such_name); }
+        if (!r) {
+            EXPECT_EQ(r.error().innermost_status(), snmp::status_no_such_name);
+        }
     });
     with_client(builder(port(), snmp::Version::V2c, "public"), [](snmp::Client& c) -> asio::awaitable<void> {
         auto r = co_await c.get_next(past_everything);
@@ -166,19 +168,25 @@ TEST_F(SnmpAgentTest, SetOneAndSeveral) {
         snmp::Value contact = snmp::OctetString{text("ops@example.org")};
         auto one = co_await c.set(sys_contact, contact);
         EXPECT_TRUE(one.has_value()) << (one ? "" : one.error().text());
-        if (one) { EXPECT_EQ(one->at(0).value, contact); }
+        if (one) {
+            EXPECT_EQ(one->at(0).value, contact);
+        }
 
         std::vector<snmp::VarBind> both;
         both.push_back({sys_contact, snmp::OctetString{text("second")}});
         both.push_back({sys_location, snmp::OctetString{text("rack 7")}});
         auto many = co_await c.set_many(both);
         EXPECT_TRUE(many.has_value()) << (many ? "" : many.error().text());
-        if (many) { EXPECT_EQ(*many, both); }
+        if (many) {
+            EXPECT_EQ(*many, both);
+        }
 
         std::vector<Oid> asked{sys_contact, sys_location};
         auto back = co_await c.get_many(asked);
         EXPECT_TRUE(back.has_value());
-        if (back) { EXPECT_EQ(back->varbinds, both); }
+        if (back) {
+            EXPECT_EQ(back->varbinds, both);
+        }
     });
 }
 
@@ -232,13 +240,12 @@ protected:
 const Oid cold_start{1, 3, 6, 1, 6, 3, 1, 1, 5, 1};
 
 TEST_F(SnmpReceiverTest, V2cTrap) {
-    with_client(builder(receiver_->port(), snmp::Version::V2c, "public"),
-                [](snmp::Client& c) -> asio::awaitable<void> {
-                    std::vector<snmp::VarBind> vbs;
-                    vbs.push_back({sys_name, snmp::OctetString{text("trap-v2c")}});
-                    auto r = co_await c.send_trap(cold_start, 4321, std::move(vbs));
-                    EXPECT_TRUE(r.has_value());
-                });
+    with_client(builder(receiver_->port(), snmp::Version::V2c, "public"), [](snmp::Client& c) -> asio::awaitable<void> {
+        std::vector<snmp::VarBind> vbs;
+        vbs.push_back({sys_name, snmp::OctetString{text("trap-v2c")}});
+        auto r = co_await c.send_trap(cold_start, 4321, std::move(vbs));
+        EXPECT_TRUE(r.has_value());
+    });
     ASSERT_TRUE(receiver_->wait_for("trap-v2c")) << receiver_->log();
     const std::string log = receiver_->log();
     EXPECT_NE(log.find(".1.3.6.1.2.1.1.3.0 = Timeticks: (4321)"), std::string::npos) << log;
@@ -247,31 +254,29 @@ TEST_F(SnmpReceiverTest, V2cTrap) {
 }
 
 TEST_F(SnmpReceiverTest, InformIsAcknowledged) {
-    with_client(builder(receiver_->port(), snmp::Version::V2c, "public"),
-                [](snmp::Client& c) -> asio::awaitable<void> {
-                    std::vector<snmp::VarBind> vbs;
-                    vbs.push_back({sys_name, snmp::OctetString{text("inform-v2c")}});
-                    auto r = co_await c.inform(cold_start, 99, std::move(vbs));
-                    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().text());
-                });
+    with_client(builder(receiver_->port(), snmp::Version::V2c, "public"), [](snmp::Client& c) -> asio::awaitable<void> {
+        std::vector<snmp::VarBind> vbs;
+        vbs.push_back({sys_name, snmp::OctetString{text("inform-v2c")}});
+        auto r = co_await c.inform(cold_start, 99, std::move(vbs));
+        EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().text());
+    });
     EXPECT_TRUE(receiver_->wait_for("inform-v2c")) << receiver_->log();
 }
 
 TEST_F(SnmpReceiverTest, V1TrapWithAgentAddress) {
-    with_client(builder(receiver_->port(), snmp::Version::V1, "public"),
-                [](snmp::Client& c) -> asio::awaitable<void> {
-                    auto local = c.local_address();
-                    EXPECT_TRUE(local && local->is_v4());
-                    snmp::TrapV1Pdu trap;
-                    trap.enterprise = {1, 3, 6, 1, 4, 1, 32473};
-                    if (local && local->is_v4()) trap.agent_addr = local->to_v4().to_bytes();
-                    trap.generic_trap = 6;
-                    trap.specific_trap = 7;
-                    trap.time_stamp = 500;
-                    trap.varbinds.push_back({sys_name, snmp::OctetString{text("trap-v1")}});
-                    auto r = co_await c.send_trap_v1(std::move(trap));
-                    EXPECT_TRUE(r.has_value());
-                });
+    with_client(builder(receiver_->port(), snmp::Version::V1, "public"), [](snmp::Client& c) -> asio::awaitable<void> {
+        auto local = c.local_address();
+        EXPECT_TRUE(local && local->is_v4());
+        snmp::TrapV1Pdu trap;
+        trap.enterprise = {1, 3, 6, 1, 4, 1, 32473};
+        if (local && local->is_v4()) trap.agent_addr = local->to_v4().to_bytes();
+        trap.generic_trap = 6;
+        trap.specific_trap = 7;
+        trap.time_stamp = 500;
+        trap.varbinds.push_back({sys_name, snmp::OctetString{text("trap-v1")}});
+        auto r = co_await c.send_trap_v1(std::move(trap));
+        EXPECT_TRUE(r.has_value());
+    });
     ASSERT_TRUE(receiver_->wait_for("trap-v1")) << receiver_->log();
     const std::string log = receiver_->log();
     EXPECT_NE(log.find("127.0.0.1 [127.0.0.1]"), std::string::npos) << log;
@@ -351,7 +356,9 @@ TEST(E2eSupport, AgentTakesExtraConfigLines) {
     with_client(builder((*agent)->port(), snmp::Version::V2c, "public"), [](snmp::Client& c) -> asio::awaitable<void> {
         auto r = co_await c.get(sys_location);
         EXPECT_TRUE(r.has_value());
-        if (r) { EXPECT_EQ(r->varbinds.at(0).value, snmp::Value(snmp::OctetString{text("basement")})); }
+        if (r) {
+            EXPECT_EQ(r->varbinds.at(0).value, snmp::Value(snmp::OctetString{text("basement")}));
+        }
     });
     int pid = (*agent)->pid();
     (*agent)->stop();

@@ -79,8 +79,8 @@ TEST_P(V3Trap, FromTheLocalEngineIsLogged) {
                                             v3_options(c.user, c.auth, "trap-auth-pass", c.priv, "trap-priv-pass"));
         if (!builder) co_return std::unexpected(builder.error());
         const std::uint32_t boots = 12345;
-        builder->local_engine(std::make_shared<snmp::LocalEngine>(
-            snmp::LocalEngine{local_engine_id, boots, snmp::EngineClock::now()}));
+        builder->local_engine(
+            std::make_shared<snmp::LocalEngine>(snmp::LocalEngine{local_engine_id, boots, snmp::EngineClock::now()}));
         auto salts = snmp::local_des_salt_state(boots);
         if (!salts) co_return std::unexpected(salts.error());
         builder->des_salt_state(std::move(*salts));

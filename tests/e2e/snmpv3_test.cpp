@@ -34,25 +34,25 @@ Bytes from_hex(std::string_view hex) {
 
 std::string_view auth_name(AuthProtocol a) {
     switch (a) {
-        case AuthProtocol::Md5: return "md5";
-        case AuthProtocol::Sha: return "sha";
-        case AuthProtocol::Sha224: return "sha224";
-        case AuthProtocol::Sha256: return "sha256";
-        case AuthProtocol::Sha384: return "sha384";
-        case AuthProtocol::Sha512: return "sha512";
+    case AuthProtocol::Md5: return "md5";
+    case AuthProtocol::Sha: return "sha";
+    case AuthProtocol::Sha224: return "sha224";
+    case AuthProtocol::Sha256: return "sha256";
+    case AuthProtocol::Sha384: return "sha384";
+    case AuthProtocol::Sha512: return "sha512";
     }
     return "?";
 }
 
 std::string_view priv_name(PrivProtocol p) {
     switch (p) {
-        case PrivProtocol::Des: return "des";
-        case PrivProtocol::Des3: return "3des";
-        case PrivProtocol::Aes128: return "aes";
-        case PrivProtocol::Aes192: return "aes192";
-        case PrivProtocol::Aes192Reeder: return "aes192c";
-        case PrivProtocol::Aes256: return "aes256";
-        case PrivProtocol::Aes256Reeder: return "aes256c";
+    case PrivProtocol::Des: return "des";
+    case PrivProtocol::Des3: return "3des";
+    case PrivProtocol::Aes128: return "aes";
+    case PrivProtocol::Aes192: return "aes192";
+    case PrivProtocol::Aes192Reeder: return "aes192c";
+    case PrivProtocol::Aes256: return "aes256";
+    case PrivProtocol::Aes256Reeder: return "aes256c";
     }
     return "?";
 }
@@ -210,17 +210,34 @@ TEST_P(SnmpdFailures, FailWithAClearText) {
 INSTANTIATE_TEST_SUITE_P(
     Users, SnmpdFailures,
     ::testing::Values(
-        Failure{"wrong_auth_password", {AuthProtocol::Sha, std::nullopt, false}, "not-the-password", {}, "",
+        Failure{"wrong_auth_password",
+                {AuthProtocol::Sha, std::nullopt, false},
+                "not-the-password",
+                {},
+                "",
                 "wrong digest"},
-        Failure{"wrong_auth_password_known_engine", {AuthProtocol::Sha256, PrivProtocol::Aes128, true},
-                "not-the-password", {}, "", "wrong digest"},
+        Failure{"wrong_auth_password_known_engine",
+                {AuthProtocol::Sha256, PrivProtocol::Aes128, true},
+                "not-the-password",
+                {},
+                "",
+                "wrong digest"},
         Failure{"unknown_user", {AuthProtocol::Sha, std::nullopt, false}, {}, {}, "nobody", "unknown user name"},
         Failure{"unknown_user_no_auth", {std::nullopt, std::nullopt, false}, {}, {}, "nobody", "unknown user name"},
-        Failure{"level_above_the_user", {AuthProtocol::Sha, std::nullopt, false}, {}, {}, "u_none",
+        Failure{"level_above_the_user",
+                {AuthProtocol::Sha, std::nullopt, false},
+                {},
+                {},
+                "u_none",
                 "unsupported security level"},
         // A wrong privacy key is silent on the wire.
-        Failure{"wrong_priv_password", {AuthProtocol::Sha, PrivProtocol::Aes128, false}, {}, "not-the-password", "",
-                "timeout after 1s", 1s}),
+        Failure{"wrong_priv_password",
+                {AuthProtocol::Sha, PrivProtocol::Aes128, false},
+                {},
+                "not-the-password",
+                "",
+                "timeout after 1s",
+                1s}),
     [](const ::testing::TestParamInfo<Failure>& info) { return info.param.label; });
 
 TEST_F(Snmpd, WrongKnownEngineIdIsReported) {

@@ -104,9 +104,10 @@ Lines sys_oids(std::initializer_list<int> arcs) {
 }
 
 std::string skip_line(const std::string& after, const std::string& through) {
-    return fmt::format("oidtrek: warning: the agent could not read the variables after {} through {} (genErr); "
-                       "skipped them\n",
-                       after, through);
+    return fmt::format(
+        "oidtrek: warning: the agent could not read the variables after {} through {} (genErr); "
+        "skipped them\n",
+        after, through);
 }
 
 TEST(WalkScripted, SystemGroupOneBatch) {
@@ -142,19 +143,27 @@ TEST(WalkScripted, WorkedExampleOfTheGenErrSearch) {
     events.push_back("skip " + sys + ".4.0 " + sys + ".5.0");
     for (const std::string& oid : sys_oids({6, 7})) events.push_back(oid);
     EXPECT_EQ(w.events, events);
-    EXPECT_EQ(e2e::request_lines(agent->requests()),
-              (Lines{
-                  "getbulk 0 25 " + sys, "getnext " + sys,                    //
-                  "getbulk 0 25 " + sys + ".1.0", "getnext " + sys + ".1.0",  //
-                  "getbulk 0 25 " + sys + ".2.0", "getnext " + sys + ".2.0",  //
-                  "getbulk 0 25 " + sys + ".3.0", "getnext " + sys + ".3.0",  //
-                  "getbulk 0 25 " + sys + ".4.0", "getnext " + sys + ".4.0",  //
-                  // the probes
-                  "getnext " + sys + ".4.1", "getnext " + sys + ".5", "getnext .1.3.6.1.2.1.2",
-                  "getnext " + sys + "." + max_arc, "getnext " + sys + ".6", "getnext " + sys + ".5.0",
-                  // behind the skipped variable
-                  "getbulk 0 25 " + sys + ".5.0",
-              }));
+    EXPECT_EQ(e2e::request_lines(agent->requests()), (Lines{
+                                                         "getbulk 0 25 " + sys,
+                                                         "getnext " + sys,  //
+                                                         "getbulk 0 25 " + sys + ".1.0",
+                                                         "getnext " + sys + ".1.0",  //
+                                                         "getbulk 0 25 " + sys + ".2.0",
+                                                         "getnext " + sys + ".2.0",  //
+                                                         "getbulk 0 25 " + sys + ".3.0",
+                                                         "getnext " + sys + ".3.0",  //
+                                                         "getbulk 0 25 " + sys + ".4.0",
+                                                         "getnext " + sys + ".4.0",  //
+                                                         // the probes
+                                                         "getnext " + sys + ".4.1",
+                                                         "getnext " + sys + ".5",
+                                                         "getnext .1.3.6.1.2.1.2",
+                                                         "getnext " + sys + "." + max_arc,
+                                                         "getnext " + sys + ".6",
+                                                         "getnext " + sys + ".5.0",
+                                                         // behind the skipped variable
+                                                         "getbulk 0 25 " + sys + ".5.0",
+                                                     }));
 }
 
 // An unreadable variable inside the subtree and another just after it: the
@@ -240,8 +249,8 @@ TEST(WalkScripted, EveryProbeGenErrThroughAStopOid) {
     ASSERT_FALSE(w.result.has_value());
     EXPECT_EQ(w.result.error(), "the agent returned genErr for every request after .1.3.6.1");
     EXPECT_EQ(e2e::request_lines(agent->requests()),
-              (Lines{"getbulk 0 25 .1.3.6.1", "getnext .1.3.6.1", "getnext .1.3.6.2", "getnext .1.3.7",
-                     "getnext .1.4", "getnext .2.0"}));
+              (Lines{"getbulk 0 25 .1.3.6.1", "getnext .1.3.6.1", "getnext .1.3.6.2", "getnext .1.3.7", "getnext .1.4",
+                     "getnext .2.0"}));
 }
 
 TEST(WalkScripted, TooBigHalvesTheBatchThenGetNext) {
@@ -402,8 +411,11 @@ TEST(WalkScripted, ThroughAStopOid) {
         std::size_t requests;
     };
     const std::vector<Case> cases = {
-        {"into another subtree, the stop OID included", sys + ".6.0", ".1.3.6.1.2.1.2.1.0",
-         {sys + ".7.0", ".1.3.6.1.2.1.2.1.0"}, 1},
+        {"into another subtree, the stop OID included",
+         sys + ".6.0",
+         ".1.3.6.1.2.1.2.1.0",
+         {sys + ".7.0", ".1.3.6.1.2.1.2.1.0"},
+         1},
         {"a stop OID between variables", sys + ".2.0", sys + ".4.5", sys_oids({3, 4}), 1},
         {"a stop OID before the start", sys + ".4.0", sys + ".1.0", {}, 1},
         {"a stop OID past every variable", sys + ".6.0", ".2.9", {sys + ".7.0", ".1.3.6.1.2.1.2.1.0"}, 1},
@@ -533,9 +545,9 @@ TEST(GetExactScripted, Outcomes) {
         const std::size_t before = agent->requests().size();
         auto got = get_exact(agent->port(), c.version, c.oid);
         ASSERT_TRUE(got.result.has_value()) << got.result.error();
-        std::string outcome = std::holds_alternative<dedu::exact::Present>(*got.result) ? "present"
+        std::string outcome = std::holds_alternative<dedu::exact::Present>(*got.result)  ? "present"
                               : std::holds_alternative<dedu::exact::Absent>(*got.result) ? "absent"
-                                                                                          : "generr";
+                                                                                         : "generr";
         EXPECT_EQ(outcome, c.outcome);
         if (auto* present = std::get_if<dedu::exact::Present>(&*got.result)) {
             EXPECT_EQ(T(present->varbind.oid), c.oid);
@@ -563,8 +575,7 @@ protected:
         e2e::AgentOptions options;
         // A view whose OIDs stay put while the tests run.
         options.extra_config = {"view walkview included .1.3.6.1.2.1.1", "view walkview included .1.3.6.1.2.1.2",
-                                "view walkview included .1.3.6.1.6.3.1.1.6",
-                                "rocommunity walk 127.0.0.1 -V walkview"};
+                                "view walkview included .1.3.6.1.6.3.1.1.6", "rocommunity walk 127.0.0.1 -V walkview"};
         auto started = e2e::SnmpAgent::start(options);
         ASSERT_TRUE(started.has_value()) << started.error();
         agent_ = std::move(*started);

@@ -41,9 +41,11 @@ std::vector<Bytes> index_seeds() {
 }
 
 // Tokens that steer mutations toward interesting reader states.
-const char* const json_tokens[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "\\u", "\\ud800", "null", "true",
-                                   "-", "0", "1e999", "9223372036854775808", "4294967296", "\"n\"", "\"t\"",
-                                   "\"e\"", "\"dv\"", "\n", "\xEF\xBB\xBF", "\x01", "[[[[[[[[", "{\"fv\":"};
+const char* const json_tokens[] = {
+    "{",          "}",       "[",     "]",     ",",      ":",  "\"",           "\\",
+    "\\u",        "\\ud800", "null",  "true",  "-",      "0",  "1e999",        "9223372036854775808",
+    "4294967296", "\"n\"",   "\"t\"", "\"e\"", "\"dv\"", "\n", "\xEF\xBB\xBF", "\x01",
+    "[[[[[[[[",   "{\"fv\":"};
 
 Bytes mutate(const Bytes& input, const std::vector<Bytes>& seeds, std::mt19937& rng) {
     Bytes out = input;

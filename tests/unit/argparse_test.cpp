@@ -9,10 +9,10 @@
 
 namespace {
 
-using argparse::Group;
-using argparse::Output;
 using argparse::flag;
+using argparse::Group;
 using argparse::option;
+using argparse::Output;
 using argparse::text;
 
 std::expected<std::uint16_t, std::string> port_value(std::string_view v) {
@@ -245,8 +245,9 @@ TEST(ArgparseErrors, DefaultTextGoesThroughTheValueParser) {
     args = {"probe"};
     auto r = argparse::parse(c, args, plain);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().text, "error: invalid value '0' for '--port <PORT>': port must be an integer from 1 to 65535\n"
-                              "\nFor more information, try '--help'.\n");
+    EXPECT_EQ(r.error().text,
+              "error: invalid value '0' for '--port <PORT>': port must be an integer from 1 to 65535\n"
+              "\nFor more information, try '--help'.\n");
 }
 
 TEST(ArgparseValues, ParsedRecord) {
@@ -293,10 +294,10 @@ TEST(ArgparseValues, ValueForms) {
 }
 
 TEST(ArgparseValues, ShortValueAttachedOrSeparate) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"-r10.0.0.1", "--add", "-ox", "--value=y"},
-             {"-qr", "10.0.0.1", "--add", "-o", "x", "--value", "y"},
-             {"--host=10.0.0.1", "--add", "--oid=x", "--value=y"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-r10.0.0.1", "--add", "-ox", "--value=y"},
+                                               {"-qr", "10.0.0.1", "--add", "-o", "x", "--value", "y"},
+                                               {"--host=10.0.0.1", "--add", "--oid=x", "--value=y"}}) {
         auto r = run(args);
         ASSERT_TRUE(r.has_value()) << testing::PrintToString(args) << r.error().text;
         EXPECT_EQ(r->get<std::string>("host"), "10.0.0.1");
@@ -369,9 +370,21 @@ TEST(ArgparseValues, NumberInRange) {
         std::optional<std::int64_t> value;
     };
     const std::vector<Case> signed_cases{
-        {"5", 5}, {"+5", 5}, {"-5", -5}, {"-10", -10}, {"10", 10}, {"11", std::nullopt}, {"-11", std::nullopt},
-        {"+-5", std::nullopt}, {"-+5", std::nullopt}, {"+", std::nullopt}, {"", std::nullopt}, {" 5", std::nullopt},
-        {"5 ", std::nullopt}, {"0x5", std::nullopt}, {"++5", std::nullopt},
+        {"5", 5},
+        {"+5", 5},
+        {"-5", -5},
+        {"-10", -10},
+        {"10", 10},
+        {"11", std::nullopt},
+        {"-11", std::nullopt},
+        {"+-5", std::nullopt},
+        {"-+5", std::nullopt},
+        {"+", std::nullopt},
+        {"", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"0x5", std::nullopt},
+        {"++5", std::nullopt},
     };
     auto in_signed = argparse::number_in_range<std::int32_t>(-10, 10);
     for (const auto& c : signed_cases) {
@@ -398,8 +411,9 @@ TEST(ArgparseValues, RefusedRawValueIsShownAsValidText) {
     std::vector<std::string> args{"t", "--dir=a\xff"};
     auto r = argparse::parse(c, args, plain);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().text, "error: invalid value 'a\xef\xbf\xbd' for '--dir <DIR>': no such folder\n\n"
-                              "For more information, try '--help'.\n");
+    EXPECT_EQ(r.error().text,
+              "error: invalid value 'a\xef\xbf\xbd' for '--dir <DIR>': no such folder\n\n"
+              "For more information, try '--help'.\n");
 }
 
 TEST(ArgparseValues, RequiredFieldGuard) {
@@ -532,8 +546,8 @@ TEST(ArgparseDeclaration, ValidateCatchesBrokenDeclarations) {
                      "argument 'b': the short name is declared twice"});
     cases.push_back({cmd().arg(flag("a", "help")), "argument 'a': --help and --version belong to the parser"});
     cases.push_back({cmd().arg(flag("a", "a").short_name('V')), "argument 'a': -h and -V belong to the parser"});
-    cases.push_back({cmd().arg(flag("a", "a").short_name('-')),
-                     "argument 'a': the short name must be an ASCII letter or digit"});
+    cases.push_back(
+        {cmd().arg(flag("a", "a").short_name('-')), "argument 'a': the short name must be an ASCII letter or digit"});
     cases.push_back({cmd().arg(flag("a", "a").default_value("x")),
                      "argument 'a': a flag takes no value settings and cannot be required"});
     cases.push_back({cmd().arg(option("a", "a", "", text)), "argument 'a': an option with a value needs a value name"});
@@ -541,8 +555,8 @@ TEST(ArgparseDeclaration, ValidateCatchesBrokenDeclarations) {
     cases.push_back(
         {cmd().arg(flag("a", "a").conflicts_with("b")), "argument 'a': conflicts with unknown argument 'b'"});
     cases.push_back({cmd().arg(flag("a", "a")).group(Group("g", {"a", "z"})), "group 'g': unknown argument 'z'"});
-    cases.push_back({cmd().arg(flag("a", "--a")),
-                     "argument 'a': the long name must be non-empty, without leading dash or '='"});
+    cases.push_back(
+        {cmd().arg(flag("a", "--a")), "argument 'a': the long name must be non-empty, without leading dash or '='"});
     for (const auto& c : cases) {
         auto r = c.command.validate();
         ASSERT_FALSE(r.has_value()) << c.message;

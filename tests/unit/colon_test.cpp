@@ -42,11 +42,11 @@ TEST(SplitCommandLine, Rules) {
         {u"prog \"open end", {"prog", "open end"}},
         {u"prog \"a b\" c", {"prog", "a b", "c"}},
         {u"prog a\"b c\"d", {"prog", "ab cd"}},
-        {u"prog \"a\"\"b\" c", {"prog", "a\"b", "c"}},                 // doubled quote inside quotes
-        {u"prog \"a\"\"b c\"", {"prog", "a\"b c"}},                    // stays inside quotes after ""
-        {u"prog a\\\\\\\"b", {"prog", "a\\\"b"}},                      // 3 backslashes + quote
-        {u"prog a\\\\\"b c\"", {"prog", "a\\b c"}},                    // 2 backslashes + quote opens
-        {u"prog \"a\\\\\" b", {"prog", "a\\", "b"}},                   // 2 backslashes + quote closes
+        {u"prog \"a\"\"b\" c", {"prog", "a\"b", "c"}},  // doubled quote inside quotes
+        {u"prog \"a\"\"b c\"", {"prog", "a\"b c"}},     // stays inside quotes after ""
+        {u"prog a\\\\\\\"b", {"prog", "a\\\"b"}},       // 3 backslashes + quote
+        {u"prog a\\\\\"b c\"", {"prog", "a\\b c"}},     // 2 backslashes + quote opens
+        {u"prog \"a\\\\\" b", {"prog", "a\\", "b"}},    // 2 backslashes + quote closes
         {u"prog \\\"x", {"prog", "\"x"}},
         {u"prog C:\\dir\\ \\\\server\\share\\", {"prog", "C:\\dir\\", "\\\\server\\share\\"}},
         {u"prog -m:C:\\mibs", {"prog", "-m:C:\\mibs"}},
@@ -91,7 +91,7 @@ TEST(RewriteColonOptions, Rewrites) {
         {{"-r:10.0.0.1"}, {"--host=10.0.0.1"}},
         {{"-r", "10.0.0.1"}, {"--host", "10.0.0.1"}},
         {{"-v=2c"}, {"--snmp-version=2c"}},
-        {{"-cn:x"}, {"--context-name=x"}},        // longest short name wins over c
+        {{"-cn:x"}, {"--context-name=x"}},  // longest short name wins over c
         {{"-c:x"}, {"--community=x"}},
         {{"-ce=80:00"}, {"--context-engine=80:00"}},
         {{"-pp:aes"}, {"--priv-protocol=aes"}},
@@ -104,7 +104,7 @@ TEST(RewriteColonOptions, Rewrites) {
         {{"-t:-5"}, {"--timeout=-5"}},
         {{"-r:a=b:c"}, {"--host=a=b:c"}},
         {{"-o=:x"}, {"--oid=:x"}},
-        {{"-R:host"}, {"-R:host"}},               // case-sensitive
+        {{"-R:host"}, {"-R:host"}},  // case-sensitive
         {{"-h", "-V", "-5", "-rx", "-qq"}, {"-h", "-V", "-5", "-rx", "-qq"}},
         {{"--host=x", "--", "-r:x", "-q:1"}, {"--host=x", "--", "-r:x", "-q:1"}},
         {{"-", ""}, {"-", ""}},

@@ -67,11 +67,10 @@ constexpr std::string_view undated_mib_json = R"json({
 class DescribeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testdata::make_test_catalog(folder_.path(),
-                                    {{"DESC-TEST-MIB", std::string(desc_mib_json)},
-                                     {"UNDATED-MIB", std::string(undated_mib_json)}},
-                                    {{{1, 3, 6, 1, 4, 1, 32473, 55}, "DESC-TEST-MIB"},
-                                     {{1, 3, 6, 1, 4, 1, 32473, 57}, "GONE-MIB"}});
+        testdata::make_test_catalog(
+            folder_.path(),
+            {{"DESC-TEST-MIB", std::string(desc_mib_json)}, {"UNDATED-MIB", std::string(undated_mib_json)}},
+            {{{1, 3, 6, 1, 4, 1, 32473, 55}, "DESC-TEST-MIB"}, {{1, 3, 6, 1, 4, 1, 32473, 57}, "GONE-MIB"}});
         auto opened = dedu::open_catalog(folder_.path());
         ASSERT_TRUE(opened) << opened.error();
         catalog_ = std::move(*opened);
@@ -190,11 +189,11 @@ TEST_F(DescribeTest, TableInstanceLines) {
 
 TEST_F(DescribeTest, NoObjectGivesNone) {
     const std::vector<snmp::Oid> oids = {
-        ds({2, 1}),                      // a table
-        ds({2, 1, 1}),                   // its entry
-        ds({0, 1}),                      // a notification
-        ds({9, 9}),                      // inside the module, but no record above it
-        {1, 3, 6, 1, 4, 1, 99999, 1},    // no module
+        ds({2, 1}),                        // a table
+        ds({2, 1, 1}),                     // its entry
+        ds({0, 1}),                        // a notification
+        ds({9, 9}),                        // inside the module, but no record above it
+        {1, 3, 6, 1, 4, 1, 99999, 1},      // no module
         {1, 3, 6, 1, 4, 1, 32473, 57, 1},  // a module without a file
     };
     for (const auto& oid : oids) EXPECT_EQ(describe(oid, snmp::Integer{1}), std::nullopt) << dedu::oid_text(oid);

@@ -131,27 +131,36 @@ TEST(ValueFromKeyword, HighestBit) {
 
 TEST(KeywordWireType, Table) {
     const std::vector<std::pair<ValueType, std::string>> cases = {
-        {ValueType::Int, "INTEGER"},       {ValueType::Uint, "Gauge32"},
-        {ValueType::Str, "OCTET STRING"},  {ValueType::Hex, "OCTET STRING"},
-        {ValueType::Oid, "OBJECT IDENTIFIER"}, {ValueType::Ip, "IpAddress"},
-        {ValueType::Ticks, "TimeTicks"},   {ValueType::Cnt32, "Counter32"},
-        {ValueType::Cnt64, "Counter64"},   {ValueType::Bits, "OCTET STRING"},
+        {ValueType::Int, "INTEGER"},       {ValueType::Uint, "Gauge32"},          {ValueType::Str, "OCTET STRING"},
+        {ValueType::Hex, "OCTET STRING"},  {ValueType::Oid, "OBJECT IDENTIFIER"}, {ValueType::Ip, "IpAddress"},
+        {ValueType::Ticks, "TimeTicks"},   {ValueType::Cnt32, "Counter32"},       {ValueType::Cnt64, "Counter64"},
+        {ValueType::Bits, "OCTET STRING"},
     };
     for (const auto& [keyword, name] : cases) EXPECT_EQ(dedu::keyword_wire_type_name(keyword), name);
 }
 
 TEST(WireTypeName, Table) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"INTEGER", "INTEGER"},           {"Integer32", "INTEGER"},
-        {"Gauge", "Gauge32"},             {"Gauge32", "Gauge32"},
-        {"Unsigned32", "Gauge32"},        {"Counter", "Counter32"},
-        {"Counter32", "Counter32"},       {"Counter64", "Counter64"},
-        {"TimeTicks", "TimeTicks"},       {"IpAddress", "IpAddress"},
-        {"NetworkAddress", "IpAddress"},  {"OBJECT IDENTIFIER", "OBJECT IDENTIFIER"},
-        {"OCTET STRING", "OCTET STRING"}, {"BITS", "OCTET STRING"},
-        {"Opaque", "Opaque"},             {"integer", std::nullopt},
-        {"Integer", std::nullopt},        {"OCTET  STRING", std::nullopt},
-        {" INTEGER", std::nullopt},       {"", std::nullopt},
+        {"INTEGER", "INTEGER"},
+        {"Integer32", "INTEGER"},
+        {"Gauge", "Gauge32"},
+        {"Gauge32", "Gauge32"},
+        {"Unsigned32", "Gauge32"},
+        {"Counter", "Counter32"},
+        {"Counter32", "Counter32"},
+        {"Counter64", "Counter64"},
+        {"TimeTicks", "TimeTicks"},
+        {"IpAddress", "IpAddress"},
+        {"NetworkAddress", "IpAddress"},
+        {"OBJECT IDENTIFIER", "OBJECT IDENTIFIER"},
+        {"OCTET STRING", "OCTET STRING"},
+        {"BITS", "OCTET STRING"},
+        {"Opaque", "Opaque"},
+        {"integer", std::nullopt},
+        {"Integer", std::nullopt},
+        {"OCTET  STRING", std::nullopt},
+        {" INTEGER", std::nullopt},
+        {"", std::nullopt},
         {"DisplayString", std::nullopt},
     };
     for (const auto& [base, wire] : cases) {
@@ -344,7 +353,10 @@ TEST(ValueFromHint, Cases) {
     };
     const std::vector<Case> cases = {
         {std::nullopt, "1x:", "00:11:22", "001122", {}},
-        {std::nullopt, "1x:", "00-11", "30302D3131",
+        {std::nullopt,
+         "1x:",
+         "00-11",
+         "30302D3131",
          {"'00-11' does not match the display hint 1x: of X; sending it as text"}},
         {std::nullopt, "1d.", "1.2", "0102", {}},
         {std::nullopt, "255a", " ab ", "20616220", {}},

@@ -13,9 +13,7 @@ using snmp::Bytes;
 using snmp::EngineCache;
 using snmp::EngineClock;
 
-asio::ip::udp::endpoint ep(const char* address, unsigned short port) {
-    return {asio::ip::make_address(address), port};
-}
+asio::ip::udp::endpoint ep(const char* address, unsigned short port) { return {asio::ip::make_address(address), port}; }
 
 const Bytes engine_a = {0x80, 0x00, 0x1f, 0x88, 0x01};
 const Bytes engine_b = {0x80, 0x00, 0x1f, 0x88, 0x02};
@@ -125,10 +123,13 @@ TEST(EngineCache, TimeWindow) {
     ASSERT_TRUE(cache.record(a, engine_a, 65507, t0));
     ASSERT_TRUE(cache.learn_time(a, 5, 1000, t0));
     const auto now = t0 + 100s;  // estimate 1100
-    struct Case { std::uint32_t boots, time; bool in; };
+    struct Case {
+        std::uint32_t boots, time;
+        bool in;
+    };
     const Case cases[] = {
-        {5, 1100, true}, {5, 950, true}, {5, 949, false}, {5, 5000, true},
-        {4, 1100, false}, {6, 0, true}, {2147483647, 1100, false},
+        {5, 1100, true},  {5, 950, true}, {5, 949, false},           {5, 5000, true},
+        {4, 1100, false}, {6, 0, true},   {2147483647, 1100, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cache.in_time_window(a, c.boots, c.time, now), c.in) << c.boots << " " << c.time;

@@ -54,15 +54,31 @@ TEST(ParseOctetHint, AcceptsAndRefuses) {
         bool ok;
     };
     const Case cases[] = {
-        {"1x:", true},   {"255a", true},  {"255t", true},   {"16d", true},   {"16o", true},
-        {"1h", true},    {"1x ", true},   {"*1d,", true},   {"17d", false},  {"17o", false},
-        {"1X:", false},  {"1D", false},   {"0x", false},    {"x", false},    {"*", false},
-        {"", false},     {"1", false},    {"*1", false},    {"1q", false},   {"1x:0d", false},
+        {"1x:", true},
+        {"255a", true},
+        {"255t", true},
+        {"16d", true},
+        {"16o", true},
+        {"1h", true},
+        {"1x ", true},
+        {"*1d,", true},
+        {"17d", false},
+        {"17o", false},
+        {"1X:", false},
+        {"1D", false},
+        {"0x", false},
+        {"x", false},
+        {"*", false},
+        {"", false},
+        {"1", false},
+        {"*1", false},
+        {"1q", false},
+        {"1x:0d", false},
         {"99999999999999999999x", false},  // above the 64-bit range
         {"18446744073709551615a", true},   // 64-bit maximum
-        {"17x", true},                      // only d and o are bounded by 16
-        {"1x:1x:*", false},                 // the trailing asterisk has no length
-        {"\xff", false},                    // not UTF-8
+        {"17x", true},                     // only d and o are bounded by 16
+        {"1x:1x:*", false},                // the trailing asterisk has no length
+        {"\xff", false},                   // not UTF-8
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dedu::parse_octet_hint(c.hint).has_value(), c.ok) << "hint '" << c.hint << "'";
@@ -87,7 +103,7 @@ TEST(FormatOctetsByHint, Table) {
         {"1x ", {0xDE, 0xAD}, "de ad", false},
         {"2x", {0x0A, 0x1B, 0x2C}, "0a1b2c", false},  // the last application takes what is left
         {"1d.1d.1d.1d", {0x0A, 0x00, 0x00, 0x01}, "10.0.0.1", false},
-        {"1d.1d.1d.1d", {0x0A, 0x00}, "10.0", false},  // no separator at the very end
+        {"1d.1d.1d.1d", {0x0A, 0x00}, "10.0", false},             // no separator at the very end
         {"1d.1d.1d.1d", {1, 2, 3, 4, 5, 6}, "1.2.3.456", false},  // the last field, without separator, repeats
         {"1d.", {1, 2, 3}, "1.2.3", false},
         {"2d", {0x01, 0x00}, "256", false},
@@ -101,7 +117,7 @@ TEST(FormatOctetsByHint, Table) {
         {"255a", {'a', 0x7F}, std::nullopt, true},
         {"255a", {0xC2, 0x85}, std::nullopt, true},  // U+0085, a C1 control
         {"255a", {0xC3, 0xA9}, "\u00e9", true},
-        {"255a", {0xC3}, std::nullopt, true},        // invalid UTF-8
+        {"255a", {0xC3}, std::nullopt, true},              // invalid UTF-8
         {"255a", {0xED, 0xA0, 0x80}, std::nullopt, true},  // a surrogate
         {"1a1d:1d", {'x', 5, 6}, "x5:6", false},
         // DateAndTime: 2010-03-04,13:30:15.0,+2:0
@@ -112,9 +128,9 @@ TEST(FormatOctetsByHint, Table) {
         {"2d-1d-1d,1d:1d:1d.1d,1a1d:1d", {0x07, 0xDA, 3, 4, 13, 30, 15, 0}, "2010-3-4,13:30:15.0", false},
         {"*1d,;", {0x02, 0x01, 0x02}, "1,2", false},
         {"*1d,;", {0x02, 0x01, 0x02, 0x01, 0x07}, "1,2;7", false},  // terminator, then a new group
-        {"*1d,;", {0x00, 0x01, 0x05}, ";5", false},                   // count 0: only the terminator
-        {"*1d,;", {0x03, 0x01}, "1", false},                          // octets run out mid-group
-        {"*1d,", {0x02, 0x01, 0x02, 0x01, 0x03}, "1,2,3", false},     // no terminator: separator after each
+        {"*1d,;", {0x00, 0x01, 0x05}, ";5", false},                 // count 0: only the terminator
+        {"*1d,;", {0x03, 0x01}, "1", false},                        // octets run out mid-group
+        {"*1d,", {0x02, 0x01, 0x02, 0x01, 0x03}, "1,2,3", false},   // no terminator: separator after each
         {"*1x:", {0x00}, "", false},
         {"1x:", {0x01}, "01", false},
         {"1X:", {0x01}, std::nullopt, false},
@@ -148,8 +164,8 @@ TEST(OctetsFromHint, Table) {
         {"1x:", "0a:1b", Bytes{0x0A, 0x1B}},
         {"1x:", "0A:1B", Bytes{0x0A, 0x1B}},
         {"1x:", "a:b", Bytes{0x0A, 0x0B}},
-        {"1x:", "0a1b", std::nullopt},  // 0A1B does not fit one octet
-        {"1x:", "0a:", std::nullopt},   // separator at the end
+        {"1x:", "0a1b", std::nullopt},    // 0A1B does not fit one octet
+        {"1x:", "0a:", std::nullopt},     // separator at the end
         {"1x:", "0a::1b", std::nullopt},  // empty field
         {"1x:", "0a-1b", std::nullopt},   // wrong separator
         {"1x:", "00:11:22:33:44:55", Bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},
@@ -183,8 +199,7 @@ TEST(OctetsFromHint, Table) {
         {"3a", "a\u00e9b", Bytes{'a', 0xC3, 0xA9, 'b'}},
         {"1a1d:1d", "+2:0", Bytes{'+', 2, 0}},
         {"2d-1d-1d,1d:1d:1d.1d", "2010-3-4,13:30:15.0", Bytes{0x07, 0xDA, 3, 4, 13, 30, 15, 0}},
-        {"2d-1d-1d,1d:1d:1d.1d,1a1d:1d", "2010-3-4,13:30:15.0,+2:0",
-         Bytes{0x07, 0xDA, 3, 4, 13, 30, 15, 0, '+', 2, 0}},
+        {"2d-1d-1d,1d:1d:1d.1d,1a1d:1d", "2010-3-4,13:30:15.0,+2:0", Bytes{0x07, 0xDA, 3, 4, 13, 30, 15, 0, '+', 2, 0}},
         {"*1d,;", "1,2", std::nullopt},
         {"*1x:", "", std::nullopt},
         {"1X:", "0a", std::nullopt},
@@ -222,9 +237,19 @@ TEST(HintDecimals, Table) {
         std::optional<unsigned> n;
     };
     const Case cases[] = {
-        {"0", 0u},  {"2", 2u},  {"+2", 2u},   {"38", 38u},     {"39", std::nullopt}, {"", std::nullopt},
-        {"+", std::nullopt},    {"-2", std::nullopt},          {"2 ", std::nullopt},  {" 2", std::nullopt},
-        {"2a", std::nullopt},   {"++2", std::nullopt},         {"99999999999999999999999", std::nullopt},
+        {"0", 0u},
+        {"2", 2u},
+        {"+2", 2u},
+        {"38", 38u},
+        {"39", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-2", std::nullopt},
+        {"2 ", std::nullopt},
+        {" 2", std::nullopt},
+        {"2a", std::nullopt},
+        {"++2", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(dedu::hint_decimals(c.text), c.n) << "'" << c.text << "'";
 }

@@ -29,26 +29,13 @@ TEST(ParseIpv4, Table) {
     };
     using A = std::array<std::uint8_t, 4>;
     const Case cases[] = {
-        {"10.0.0.1", A{10, 0, 0, 1}},
-        {"0.0.0.0", A{0, 0, 0, 0}},
-        {"255.255.255.255", A{255, 255, 255, 255}},
-        {"10.0.0.256", std::nullopt},
-        {"10.0.0.01", std::nullopt},  // leading zero
-        {"010.0.0.1", std::nullopt},
-        {"10.0.0.00", std::nullopt},
-        {"10.0.0", std::nullopt},
-        {"10.0.0.", std::nullopt},
-        {".10.0.0.1", std::nullopt},
-        {"10.0.0.1.", std::nullopt},
-        {"10.0.0.1.2", std::nullopt},
-        {"10..0.1", std::nullopt},
-        {"1.2.3.4444", std::nullopt},
-        {"+1.2.3.4", std::nullopt},
-        {"1.2.3.-4", std::nullopt},
-        {" 1.2.3.4", std::nullopt},  // callers trim
-        {"1.2.3.4 ", std::nullopt},
-        {"a.b.c.d", std::nullopt},
-        {"", std::nullopt},
+        {"10.0.0.1", A{10, 0, 0, 1}}, {"0.0.0.0", A{0, 0, 0, 0}},  {"255.255.255.255", A{255, 255, 255, 255}},
+        {"10.0.0.256", std::nullopt}, {"10.0.0.01", std::nullopt},  // leading zero
+        {"010.0.0.1", std::nullopt},  {"10.0.0.00", std::nullopt}, {"10.0.0", std::nullopt},
+        {"10.0.0.", std::nullopt},    {".10.0.0.1", std::nullopt}, {"10.0.0.1.", std::nullopt},
+        {"10.0.0.1.2", std::nullopt}, {"10..0.1", std::nullopt},   {"1.2.3.4444", std::nullopt},
+        {"+1.2.3.4", std::nullopt},   {"1.2.3.-4", std::nullopt},  {" 1.2.3.4", std::nullopt},  // callers trim
+        {"1.2.3.4 ", std::nullopt},   {"a.b.c.d", std::nullopt},   {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(dedu::parse_ipv4(c.text), c.octets) << "'" << c.text << "'";
 }
@@ -84,24 +71,24 @@ TEST(ParseIpv6, RefusedForms) {
         "",
         ":",
         ":::",
-        "1::2::3",                  // two "::"
+        "1::2::3",  // two "::"
         "::1::",
-        "1:2:3:4:5:6:7:8:9",        // too many groups
-        "1:2:3:4:5:6:7:8::",        // "::" with nothing left to stand for
+        "1:2:3:4:5:6:7:8:9",  // too many groups
+        "1:2:3:4:5:6:7:8::",  // "::" with nothing left to stand for
         "::1:2:3:4:5:6:7:8",
-        "1:2:3:4:5:6:7",            // too few
-        "12345::1",                 // five digits
-        "2001:db8::1:",             // trailing colon
-        ":2001:db8::1",             // leading single colon
+        "1:2:3:4:5:6:7",  // too few
+        "12345::1",       // five digits
+        "2001:db8::1:",   // trailing colon
+        ":2001:db8::1",   // leading single colon
         "1:2:3:4:5:6:7:8:",
         "2001:db8::g",
         "2001:db8:::1",
         "[::1]",
-        "fe80::1%3",                // no zone here
+        "fe80::1%3",  // no zone here
         " ::1",
         "::1 ",
-        "1:2:3:4:5:6:7:1.2.3.4",    // IPv4 tail makes nine groups
-        "1.2.3.4::",                // IPv4 only at the end
+        "1:2:3:4:5:6:7:1.2.3.4",  // IPv4 tail makes nine groups
+        "1.2.3.4::",              // IPv4 only at the end
         "1.2.3.4",
         "::1.2.3.4:5",
         "::1.2.3.256",
@@ -123,9 +110,9 @@ TEST(InetAddressText, CanonicalIpv6) {
         {v6({0, 0, 0, 0, 0, 0, 0, 0}), "::"},
         {v6({0, 0, 0, 0, 0, 0, 0, 1}), "::1"},
         {v6({1, 0, 0, 0, 0, 0, 0, 0}), "1::"},
-        {v6({0x2001, 0xdb8, 0, 0, 1, 0, 0, 1}), "2001:db8::1:0:0:1"},       // first of equal runs
-        {v6({0x2001, 0xdb8, 0, 1, 0, 0, 0, 1}), "2001:db8:0:1::1"},         // longest run wins
-        {v6({0x2001, 0xdb8, 0, 1, 1, 1, 1, 1}), "2001:db8:0:1:1:1:1:1"},    // no single-group "::"
+        {v6({0x2001, 0xdb8, 0, 0, 1, 0, 0, 1}), "2001:db8::1:0:0:1"},     // first of equal runs
+        {v6({0x2001, 0xdb8, 0, 1, 0, 0, 0, 1}), "2001:db8:0:1::1"},       // longest run wins
+        {v6({0x2001, 0xdb8, 0, 1, 1, 1, 1, 1}), "2001:db8:0:1:1:1:1:1"},  // no single-group "::"
         {v6({0x2001, 0x0db8, 0x00aa, 0x0bbb, 0xABCD, 1, 2, 3}), "2001:db8:aa:bbb:abcd:1:2:3"},
         {v6({0xfe80, 0, 0, 0, 0, 0, 0, 1}), "fe80::1"},
         {v6({1, 2, 3, 4, 5, 6, 7, 8}), "1:2:3:4:5:6:7:8"},

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "dedu-zoz/catalog/detail/mibs_detail.hpp"
 #include "dedu-zoz/catalog/mibs.hpp"
@@ -56,12 +56,12 @@ TEST(IndexHeader, EachCheckInOrder) {
         return dedu::detail::check_index_header(bytes);
     };
     const std::string out_of_range = "damaged MIB index (sections out of range)";
-    EXPECT_EQ(with(28, 4), out_of_range);             // node table smaller than a node
-    EXPECT_EQ(with(12, 64), out_of_range);            // header size below 128
-    EXPECT_EQ(with(24, 132), out_of_range);           // node table not on 8 bytes
-    EXPECT_EQ(with(24, 120), out_of_range);           // node table inside the header
-    EXPECT_EQ(with(28, 0xFFFFFFF8u), out_of_range);   // node table past the end
-    EXPECT_EQ(with(60, 0xFFFFFFFFu), out_of_range);   // module table past the end, no overflow
+    EXPECT_EQ(with(28, 4), out_of_range);            // node table smaller than a node
+    EXPECT_EQ(with(12, 64), out_of_range);           // header size below 128
+    EXPECT_EQ(with(24, 132), out_of_range);          // node table not on 8 bytes
+    EXPECT_EQ(with(24, 120), out_of_range);          // node table inside the header
+    EXPECT_EQ(with(28, 0xFFFFFFF8u), out_of_range);  // node table past the end
+    EXPECT_EQ(with(60, 0xFFFFFFFFu), out_of_range);  // module table past the end, no overflow
     EXPECT_EQ(with(64, 0xFFFFFFFFu), out_of_range);
 
     EXPECT_EQ(dedu::detail::check_index_header(damaged_index()), "damaged MIB index (CRC mismatch)");
@@ -73,8 +73,8 @@ class ModuleOfOid : public ::testing::Test {
 protected:
     void SetUp() override {
         index_ = build_mib_index({
-            {{1, 3, 6, 1, 2, 1, 1}, "SNMPv2-MIB"},          // node with children naming a module
-            {{1, 3, 6, 1, 2, 1, 1, 1}, "SNMPv2-MIB"},       // leaf
+            {{1, 3, 6, 1, 2, 1, 1}, "SNMPv2-MIB"},     // node with children naming a module
+            {{1, 3, 6, 1, 2, 1, 1, 1}, "SNMPv2-MIB"},  // leaf
             {{1, 3, 6, 1, 2, 1, 2, 2}, "IF-MIB"},
             {{1, 3, 6, 1, 2, 1, 2, 2, 1, 2}, "IF-MIB"},
             {{1, 3, 6, 1, 2, 1, 2, 2, 1, 7}, "IF-MIB"},
@@ -89,14 +89,14 @@ protected:
 
 TEST_F(ModuleOfOid, DeepestNamedPointOfThePath) {
     EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1, 1}), "SNMPv2-MIB");
-    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1, 1, 0}), "SNMPv2-MIB");        // arcs after a leaf are ignored
+    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1, 1, 0}), "SNMPv2-MIB");  // arcs after a leaf are ignored
     EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 3}), "IF-MIB");
-    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 2, 2, 1}), "IF-MIB");            // ends at an unnamed node: remembered
-    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 2, 2, 1, 9, 1}), "IF-MIB");      // leaves the tree below a named node
-    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1, 9, 1, 3, 7}), "OTHER-MIB");   // a leaf beats the remembered node
-    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1}), "SNMPv2-MIB");              // ends at a named node
+    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 2, 2, 1}), "IF-MIB");           // ends at an unnamed node: remembered
+    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 2, 2, 1, 9, 1}), "IF-MIB");     // leaves the tree below a named node
+    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1, 9, 1, 3, 7}), "OTHER-MIB");  // a leaf beats the remembered node
+    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1}), "SNMPv2-MIB");             // ends at a named node
     EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 1, 9}), "SNMPv2-MIB");
-    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 3}), std::nullopt);              // leaves before any named node
+    EXPECT_EQ(of({1, 3, 6, 1, 2, 1, 3}), std::nullopt);  // leaves before any named node
     EXPECT_EQ(of({1, 3, 6, 1, 4}), std::nullopt);
     EXPECT_EQ(of({2}), std::nullopt);
     EXPECT_EQ(of({}), std::nullopt);
@@ -179,10 +179,17 @@ TEST(ModuleNames, FixtureIndexNamesEveryFixtureModule) {
 TEST(IndexFiles, PatternAndOrder) {
     TempFolder dir;
     const char* names[] = {
-        "mib-index-20260101-0000.bin",    "mib-index-20260101-0000.bin.gz", "mib-index-20250101-2359.bin",
-        "mib-index-2026010-0000.bin",     "mib-index-20260101-0000.BIN",    "mib-index-20260101-0000.bin.gz.old",
-        "MIB-index-20260101-0000.bin",    "mib-index-2026010a-0000.bin",    "mib-index-20260101_0000.bin",
-        "mib-index-20270101-0000.bin.gz", "notes.txt",
+        "mib-index-20260101-0000.bin",
+        "mib-index-20260101-0000.bin.gz",
+        "mib-index-20250101-2359.bin",
+        "mib-index-2026010-0000.bin",
+        "mib-index-20260101-0000.BIN",
+        "mib-index-20260101-0000.bin.gz.old",
+        "MIB-index-20260101-0000.bin",
+        "mib-index-2026010a-0000.bin",
+        "mib-index-20260101_0000.bin",
+        "mib-index-20270101-0000.bin.gz",
+        "notes.txt",
     };
     for (const char* n : names) testdata::write_file(dir / n, "x");
     fs::create_directory(dir / "mib-index-20280101-0000.bin");

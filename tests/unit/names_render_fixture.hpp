@@ -31,7 +31,6 @@ inline Arcs concat(Arcs a, const Arcs& b) {
     return a;
 }
 
-
 inline constexpr std::string_view test_mib_json = R"json({
   "fv": 1,
   "dt": "2026-06-01",
@@ -119,9 +118,9 @@ class CatalogFolder {
 public:
     CatalogFolder() {
         // a module root, as real index files have, and a module without a file
-        testdata::make_test_catalog(folder_.path(), {{"TEST-MIB", std::string(test_mib_json)}},
-                                    {{{1, 3, 6, 1, 4, 1, 32473, 77}, "TEST-MIB"},
-                                     {{1, 3, 6, 1, 4, 1, 32473, 99}, "GONE-MIB"}});
+        testdata::make_test_catalog(
+            folder_.path(), {{"TEST-MIB", std::string(test_mib_json)}},
+            {{{1, 3, 6, 1, 4, 1, 32473, 77}, "TEST-MIB"}, {{1, 3, 6, 1, 4, 1, 32473, 99}, "GONE-MIB"}});
     }
     CatalogFolder(const CatalogFolder&) = delete;
     CatalogFolder& operator=(const CatalogFolder&) = delete;

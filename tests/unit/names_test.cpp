@@ -91,8 +91,8 @@ TEST(NumericParts, OnlyUnquotedUnsigned32) {
     ASSERT_TRUE(arcs);
     EXPECT_EQ(*arcs, (Arcs{1, 2, 7, 4294967295u}));
     const std::vector<std::vector<InstancePart>> refused = {
-        {{"4294967296", false}}, {{"+", false}}, {{"-1", false}}, {{"1", true}},
-        {{" 1", false}},         {{"1x", false}}, {{"1", false}, {"a", false}},
+        {{"4294967296", false}},      {{"+", false}}, {{"-1", false}}, {{"1", true}}, {{" 1", false}}, {{"1x", false}},
+        {{"1", false}, {"a", false}},
     };
     for (const auto& parts : refused) EXPECT_FALSE(dedu::numeric_parts(parts)) << parts[0].text;
 }
@@ -147,12 +147,10 @@ TEST_F(NamesTest, ResolvesNamesToOids) {
          dotted("1.3.6.1.2.1.4.35.1.4.2.1.4.192.168.1.1")},
         {R"(SNMP-TARGET-MIB::snmpTargetAddrTDomain."abc")", dotted("1.3.6.1.6.3.12.1.2.1.2.97.98.99")},
         {"SNMP-TARGET-MIB::snmpTargetAddrTDomain.abc", dotted("1.3.6.1.6.3.12.1.2.1.2.97.98.99")},
-        {R"(IF-MIB::ifRcvAddressStatus.3."00:11:22:33:44:55")",
-         dotted("1.3.6.1.2.1.31.1.4.1.2.3.6.0.17.34.51.68.85")},
+        {R"(IF-MIB::ifRcvAddressStatus.3."00:11:22:33:44:55")", dotted("1.3.6.1.2.1.31.1.4.1.2.3.6.0.17.34.51.68.85")},
         {R"(TEST-MIB::macStatus."00:11:22:33:44:55")", dotted("1.3.6.1.4.1.32473.77.2.1.1.2.0.17.34.51.68.85")},
         {R"(TEST-MIB::pairValue."eth0".1.3.6)", dotted("1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.48.3.1.3.6")},
-        {R"(TEST-MIB::dateValue."2026-6-1,10:30:0.0")",
-         dotted("1.3.6.1.4.1.32473.77.2.6.1.2.8.7.234.6.1.10.30.0.0")},
+        {R"(TEST-MIB::dateValue."2026-6-1,10:30:0.0")", dotted("1.3.6.1.4.1.32473.77.2.6.1.2.8.7.234.6.1.10.30.0.0")},
         {"TEST-MIB::levelValue.mid", dotted("1.3.6.1.4.1.32473.77.2.9.1.2.7")},
         {R"(TEST-MIB::anyValue."192.168.1.1")", dotted("1.3.6.1.4.1.32473.77.2.8.1.2.4.192.168.1.1")},
         {R"(TEST-MIB::anyValue."::1")", concat(dotted("1.3.6.1.4.1.32473.77.2.8.1.2.16"), loopback6)},
@@ -425,10 +423,14 @@ TEST_F(NamesTest, EncodeIndexWithParts) {
     };
     const Case cases[] = {
         {"netTable", {{"10", false}, {"0", false}, {"0", false}, {"1", false}}, Arcs{1, 10, 0, 0, 1}},
-        {"netTable", {{"10", false}, {"0", false}, {"0", false}}, std::nullopt,
+        {"netTable",
+         {{"10", false}, {"0", false}, {"0", false}},
+         std::nullopt,
          "netAddr is an IP address, which takes 4 numbers"},
         {"implTable", {{"1", false}, {"3", false}, {"6", false}}, Arcs{1, 3, 6}},
-        {"implTable", {{"1", false}, {"3", false}, {"x", false}}, std::nullopt,
+        {"implTable",
+         {{"1", false}, {"3", false}, {"x", false}},
+         std::nullopt,
          "'1.3.x' is not an OID for implOid, such as 1.3.6.1"},
         {"pairTable", {{"eth0", true}}, Arcs{4, 101, 116, 104, 48}},
         {"pairTable", {{"eth0", false}, {"1", false}, {"3", false}}, Arcs{4, 101, 116, 104, 48, 2, 1, 3}},

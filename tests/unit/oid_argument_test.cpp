@@ -16,7 +16,7 @@ struct Case {
     std::string text;
     bool mib_given;
     bool with_catalog;
-    snmp::Oid oid;        // when message is empty
+    snmp::Oid oid;  // when message is empty
     std::string message;
 };
 

@@ -162,12 +162,14 @@ TEST_F(OidentryRow, IndexByParts) {
     const std::vector<Case> cases{
         {&params, {"p1"}, "112.49"},  // IMPLIED: no length arc
         {&params, {"1.4"}, "49.46.52"},
-        {&params, {"a", "b"},
+        {&params,
+         {"a", "b"},
          "SNMP-TARGET-MIB::snmpTargetParamsTable has 1 INDEX part(s) (snmpTargetParamsName), but 2 -i option(s) "
          "were given"},
         {&net, {"2", "ipv4", "10.0.0.5"}, "2.1.4.10.0.0.5"},
         {&net, {"2", "1", "10.0.0.5"}, "2.1.4.10.0.0.5"},
-        {&net, {"1.4"},
+        {&net,
+         {"1.4"},
          "IP-MIB::ipNetToPhysicalTable has 3 INDEX part(s) (ipNetToPhysicalIfIndex, ipNetToPhysicalNetAddressType, "
          "ipNetToPhysicalNetAddress), but 1 -i option(s) were given"},
     };
@@ -197,8 +199,7 @@ TEST_F(OidentryRow, OidsAndMessages) {
     const snmp::Oid bad{7, 1, 1, 5};
     auto checked = snmp::make_oid(bad);
     ASSERT_FALSE(checked.has_value());
-    EXPECT_EQ(oidentry::invalid_row_oid_message(bad, checked.error()),
-              "invalid row OID .7.1.1.5: " + checked.error());
+    EXPECT_EQ(oidentry::invalid_row_oid_message(bad, checked.error()), "invalid row OID .7.1.1.5: " + checked.error());
     EXPECT_TRUE(checked.error().starts_with("invalid OID: ")) << checked.error();
 
     EXPECT_EQ(oidentry::no_row_status_message(table({1, 3, 6, 1, 2, 1, 2, 2})),
@@ -225,8 +226,8 @@ TEST_F(OidentryRow, NotGivenColumnsWithAndWithoutDefval) {
               "1.3.6.1.6.3.12.1.3.1.4.112.49 = OCTET STRING 7075626C6963, 1.3.6.1.6.3.12.1.3.1.2.112.49 = INTEGER 3, "
               "1.3.6.1.6.3.12.1.3.1.7.112.49 = INTEGER 4");
     EXPECT_EQ(p->not_given, (std::vector<std::string>{"snmpTargetParamsSecurityModel (no DEFVAL)",
-                                                       "snmpTargetParamsSecurityLevel (no DEFVAL)",
-                                                       "snmpTargetParamsStorageType (DEFVAL nonVolatile(3))"}));
+                                                      "snmpTargetParamsSecurityLevel (no DEFVAL)",
+                                                      "snmpTargetParamsStorageType (DEFVAL nonVolatile(3))"}));
     EXPECT_EQ(p->warnings,
               (std::vector<std::string>{
                   "SNMP-TARGET-MIB::snmpTargetParamsSecurityModel is not given and has no DEFVAL; the agent may "
@@ -337,7 +338,8 @@ TEST_F(OidentryRow, FailuresNameTheirSource) {
     };
     const std::vector<Case> cases{
         {{"7=1"}, true, "column 7 is the RowStatus column, which oidentry sets itself"},
-        {{"snmpTargetParamsRowStatus=active"}, true,
+        {{"snmpTargetParamsRowStatus=active"},
+         true,
          "column snmpTargetParamsRowStatus is the RowStatus column, which oidentry sets itself"},
         {{"7=1"}, false, "column 7 is the RowStatus column, which oidentry sets itself"},
         {{"nope=1"}, true, "SNMP-TARGET-MIB::snmpTargetParamsTable has no column nope"},
@@ -409,15 +411,15 @@ TEST(OidentryRun, FailuresAndNotes) {
               std::optional<std::string>("unexpected SNMP response (0 varbind(s))"));
     EXPECT_EQ(oidentry::set_failure(Answer(std::vector<snmp::VarBind>{sent[0], sent[0]}), sent, nullptr),
               std::optional<std::string>("unexpected SNMP response (2 varbind(s))"));
-    EXPECT_EQ(oidentry::set_failure(
-                  Answer(std::unexpected(snmp::Error::error_status("127.0.0.1:161", 1, 1, std::nullopt))), sent,
-                  nullptr),
-              std::optional<std::string>(
-                  "SNMP SET failed: the agent answered tooBig: the value is too big for one request to it"));
-    EXPECT_EQ(oidentry::set_failure(
-                  Answer(std::unexpected(snmp::Error::error_status("127.0.0.1:161", 17, 1, std::nullopt))), sent,
-                  nullptr),
-              std::optional<std::string>("SNMP SET failed: notWritable for .1.3.6.1.6.3.12.1.3.1.7.112.49"));
+    EXPECT_EQ(
+        oidentry::set_failure(Answer(std::unexpected(snmp::Error::error_status("127.0.0.1:161", 1, 1, std::nullopt))),
+                              sent, nullptr),
+        std::optional<std::string>(
+            "SNMP SET failed: the agent answered tooBig: the value is too big for one request to it"));
+    EXPECT_EQ(
+        oidentry::set_failure(Answer(std::unexpected(snmp::Error::error_status("127.0.0.1:161", 17, 1, std::nullopt))),
+                              sent, nullptr),
+        std::optional<std::string>("SNMP SET failed: notWritable for .1.3.6.1.6.3.12.1.3.1.7.112.49"));
 }
 
 }  // namespace

@@ -21,15 +21,15 @@ TEST(OidgridLines, GridLinePadsJoinsAndTrims) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {{5, 3}, {"ab", "c"}, "ab     c"},           // the last cell is not padded
-        {{4, 4}, {"x", ""}, "x"},                     // padding, separator and empty last cell trimmed
-        {{2, 3}, {"long", "b"}, "long  b"},           // a longer cell is kept whole and shifts the rest
+        {{5, 3}, {"ab", "c"}, "ab     c"},   // the last cell is not padded
+        {{4, 4}, {"x", ""}, "x"},            // padding, separator and empty last cell trimmed
+        {{2, 3}, {"long", "b"}, "long  b"},  // a longer cell is kept whole and shifts the rest
         {{4, 1}, {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", "z"}, "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f  z"},
-        {{3, 3, 3}, {"a", "", "c"}, "a         c"},   // an empty cell in the middle keeps the columns
-        {{3, 3}, {"a", "b \t"}, "a    b"},            // white space ending the last cell goes too
+        {{3, 3, 3}, {"a", "", "c"}, "a         c"},          // an empty cell in the middle keeps the columns
+        {{3, 3}, {"a", "b \t"}, "a    b"},                   // white space ending the last cell goes too
         {{3, 4}, {"a", "b\xc2\xa0\xe3\x80\x80"}, "a    b"},  // U+00A0 and U+3000 are white space
-        {{3}, {"  "}, ""},                            // nothing but white space
-        {{2, 2}, {"a"}, "a"},                         // only positions both lists have
+        {{3}, {"  "}, ""},                                   // nothing but white space
+        {{2, 2}, {"a"}, "a"},                                // only positions both lists have
         {{1}, {"a", "b"}, "a"},
         {{}, {}, ""},
     };
@@ -90,8 +90,7 @@ TEST(OidgridLines, GridWithHeadingDashesAndRows) {
 TEST(OidgridLines, CsvWithAndWithoutHeader) {
     const std::vector<std::string> headings = {"ifIndex", "ifDescr"};
     const Views cells = {"1", "a,b", "2", ""};
-    EXPECT_EQ(lines(headings, cells, true, false),
-              (std::vector<std::string>{"ifIndex,ifDescr", "1,\"a,b\"", "2,"}));
+    EXPECT_EQ(lines(headings, cells, true, false), (std::vector<std::string>{"ifIndex,ifDescr", "1,\"a,b\"", "2,"}));
     EXPECT_EQ(lines(headings, cells, true, true), (std::vector<std::string>{"1,\"a,b\"", "2,"}));
 }
 

@@ -40,8 +40,7 @@ TEST(OidgridOutcome, Precedence) {
         {Kind::Written, walk_failed, 0, false, walk_failed},
         {Kind::Written, std::nullopt, 0, false, "success"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(outcome(c.kind, c.walk_error, c.skips, c.no_column), c.result) << c.result;
+    for (const auto& c : cases) EXPECT_EQ(outcome(c.kind, c.walk_error, c.skips, c.no_column), c.result) << c.result;
 }
 
 }  // namespace

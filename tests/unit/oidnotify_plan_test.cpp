@@ -173,19 +173,19 @@ TEST(OidnotifyVariables, FileLinesNameTheFileAndLine) {
 }
 
 TEST(OidnotifyVariables, TheSecondOfTwoIsSentInItsPlace) {
-    auto plan = plan_for(with(base, {"-del:;", "-vid:1.3.6.1.2.1.1.5.0;1.3.6.1.2.1.1.6.0;.1.3.6.1.2.1.1.5.0",
-                                     "-val:a;b;c"}));
+    auto plan =
+        plan_for(with(base, {"-del:;", "-vid:1.3.6.1.2.1.1.5.0;1.3.6.1.2.1.1.6.0;.1.3.6.1.2.1.1.5.0", "-val:a;b;c"}));
     ASSERT_TRUE(plan) << plan.error();
     EXPECT_EQ(shown(*plan), (std::vector<std::string>{".1.3.6.1.2.1.1.6.0 = OCTET STRING 62",
                                                       ".1.3.6.1.2.1.1.5.0 = OCTET STRING 63"}));
-    EXPECT_EQ(plan->warnings, (std::vector<std::string>{
-                                  ".1.3.6.1.2.1.1.5.0 is given twice (item 1 of -vid and item 3 of -vid); the "
-                                  "second value is sent"}));
+    EXPECT_EQ(plan->warnings,
+              (std::vector<std::string>{".1.3.6.1.2.1.1.5.0 is given twice (item 1 of -vid and item 3 of -vid); the "
+                                        "second value is sent"}));
 
     auto vb = plan_for(with(base, {"-vb:1.3.6.1.2.1.1.5.0=a", "-vb:1.3.6.1.2.1.1.5.0=b"}));
     ASSERT_TRUE(vb) << vb.error();
-    EXPECT_EQ(vb->warnings, (std::vector<std::string>{
-                                ".1.3.6.1.2.1.1.5.0 is given twice (-vb and -vb); the second value is sent"}));
+    EXPECT_EQ(vb->warnings,
+              (std::vector<std::string>{".1.3.6.1.2.1.1.5.0 is given twice (-vb and -vb); the second value is sent"}));
 
     // A duplicate followed by a value error: only the error.
     EXPECT_EQ(error_of(with(base, {"-vb:1.3.1=a", "-vb:1.3.1=b", "-vb:1.3.2:int=x"})),
@@ -381,9 +381,9 @@ TEST_F(OidnotifyCatalog, TheObjectsOfLinkDown) {
     ASSERT_TRUE(p) << p.error();
     EXPECT_TRUE(p->warnings.empty());
     EXPECT_EQ(p->trap_oid, (snmp::Oid{1, 3, 6, 1, 6, 3, 1, 1, 5, 3}));
-    EXPECT_EQ(shown(*p), (std::vector<std::string>{".1.3.6.1.2.1.2.2.1.1.3 = INTEGER 3",
-                                                   ".1.3.6.1.2.1.2.2.1.7.3 = INTEGER 1",
-                                                   ".1.3.6.1.2.1.2.2.1.8.3 = INTEGER 2"}));
+    EXPECT_EQ(shown(*p),
+              (std::vector<std::string>{".1.3.6.1.2.1.2.2.1.1.3 = INTEGER 3", ".1.3.6.1.2.1.2.2.1.7.3 = INTEGER 1",
+                                        ".1.3.6.1.2.1.2.2.1.8.3 = INTEGER 2"}));
 
     EXPECT_EQ(warnings(with(link_down, {"-vb:SNMPv2-MIB::sysName.0=x"})),
               (std::vector<std::string>{"SNMPv2-MIB::sysName.0 is not one of the OBJECTS of " + link_down_objects}));
@@ -409,11 +409,13 @@ TEST_F(OidnotifyCatalog, NoNotificationAtTheTrapOid) {
 
 TEST_F(OidnotifyCatalog, ANameAndItsNumberAreOneVariable) {
     auto w = warnings({"-to:IF-MIB::linkDown", "-vb:IF-MIB::ifIndex.3=3", "-vb:.1.3.6.1.2.1.2.2.1.1.3=4"});
-    EXPECT_EQ(w, (std::vector<std::string>{
-                     ".1.3.6.1.2.1.2.2.1.1.3 is given twice (-vb and -vb); the second value is sent"}));
+    EXPECT_EQ(
+        w, (std::vector<std::string>{".1.3.6.1.2.1.2.2.1.1.3 is given twice (-vb and -vb); the second value is sent"}));
     // The note the catalog gave about the first value goes with it.
-    auto dropped = warnings({"-to:IF-MIB::linkDown", "-del:;", "-vid:IF-MIB::ifIndex.3;IF-MIB::ifIndex.4;"
-                             "IF-MIB::ifIndex.3", "-val:0;1;2"});
+    auto dropped = warnings({"-to:IF-MIB::linkDown", "-del:;",
+                             "-vid:IF-MIB::ifIndex.3;IF-MIB::ifIndex.4;"
+                             "IF-MIB::ifIndex.3",
+                             "-val:0;1;2"});
     EXPECT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped.front(),
               ".1.3.6.1.2.1.2.2.1.1.3 is given twice (item 1 of -vid and item 3 of -vid); the second value is sent");
@@ -437,15 +439,17 @@ TEST_F(OidnotifyCatalog, StrictTurnsEveryWarningIntoOneError) {
     EXPECT_EQ(error({"-strict", "-to:IF-MIB::linkDown", "-vb:IF-MIB::ifIndex.3=3", "-vb:IF-MIB::ifIndex.3=3",
                      "-vb:SNMPv2-MIB::sysName.0=x", "-vb:SNMPv2-MIB::sysLocation.0=y"}),
               ".1.3.6.1.2.1.2.2.1.1.3 is given twice (-vb and -vb); the second value is sent; "
-              "SNMPv2-MIB::sysName.0 is not one of the OBJECTS of " + link_down_objects + "; "
-              "SNMPv2-MIB::sysLocation.0 is not one of the OBJECTS of " + link_down_objects +
-              "; nothing sent (--strict)");
+              "SNMPv2-MIB::sysName.0 is not one of the OBJECTS of " +
+                  link_down_objects +
+                  "; "
+                  "SNMPv2-MIB::sysLocation.0 is not one of the OBJECTS of " +
+                  link_down_objects + "; nothing sent (--strict)");
     EXPECT_EQ(error({"-strict", "-to:.1.3.6.1.4.1.32473.0.7"}),
               "the MIB catalog has no notification at .1.3.6.1.4.1.32473.0.7; nothing sent (--strict)");
-    EXPECT_EQ(error({"-strict", "-to:IF-MIB::linkDown", "-del:;", "-vid:IF-MIB::ifIndex.3;1.3.6.1.4.1.99999.1",
-                     "-val:3;x"}),
-              "item 2 of -vid: no MIB definition for .1.3.6.1.4.1.99999.1, so the value cannot be checked; nothing "
-              "sent (--strict)");
+    EXPECT_EQ(
+        error({"-strict", "-to:IF-MIB::linkDown", "-del:;", "-vid:IF-MIB::ifIndex.3;1.3.6.1.4.1.99999.1", "-val:3;x"}),
+        "item 2 of -vid: no MIB definition for .1.3.6.1.4.1.99999.1, so the value cannot be checked; nothing "
+        "sent (--strict)");
     EXPECT_EQ(error({"-strict", "-to:.1.3.6.1.4.1.32473.0.7", "-eo:.1.3.6.1.4.1.9"}),
               "-eo .1.3.6.1.4.1.9 is not sent: it is for the standard traps, such as coldStart, and the enterprise "
               "of .1.3.6.1.4.1.32473.0.7 is .1.3.6.1.4.1.32473; the MIB catalog has no notification at "

@@ -21,9 +21,9 @@ using snmp::Oid;
 TEST(OidnotifyTrap, StandardTrapsAreSnmpTrapsOneToSix) {
     for (std::uint32_t n = 1; n <= 6; ++n)
         EXPECT_EQ(oidnotify::standard_trap({1, 3, 6, 1, 6, 3, 1, 1, 5, n}), static_cast<std::int32_t>(n - 1));
-    for (const Oid& other : {Oid{1, 3, 6, 1, 6, 3, 1, 1, 5, 0}, Oid{1, 3, 6, 1, 6, 3, 1, 1, 5, 7},
-                             Oid{1, 3, 6, 1, 6, 3, 1, 1, 5}, Oid{1, 3, 6, 1, 6, 3, 1, 1, 5, 1, 0},
-                             Oid{1, 3, 6, 1, 6, 3, 1, 1, 4, 1}, Oid{}})
+    for (const Oid& other :
+         {Oid{1, 3, 6, 1, 6, 3, 1, 1, 5, 0}, Oid{1, 3, 6, 1, 6, 3, 1, 1, 5, 7}, Oid{1, 3, 6, 1, 6, 3, 1, 1, 5},
+          Oid{1, 3, 6, 1, 6, 3, 1, 1, 5, 1, 0}, Oid{1, 3, 6, 1, 6, 3, 1, 1, 4, 1}, Oid{}})
         EXPECT_FALSE(oidnotify::standard_trap(other).has_value()) << snmp::dotted(other);
 }
 
@@ -48,9 +48,9 @@ TEST(OidnotifyTrap, EnterpriseSpecificForm) {
     };
     for (const auto& c : cases) {
         auto got = oidnotify::enterprise_specific_trap(c.to);
-        const std::string text = got ? fmt::format("{}/{}/{}", snmp::dotted(got->enterprise), got->generic_trap,
-                                                   got->specific_trap)
-                                     : got.error();
+        const std::string text =
+            got ? fmt::format("{}/{}/{}", snmp::dotted(got->enterprise), got->generic_trap, got->specific_trap)
+                : got.error();
         EXPECT_EQ(text, c.result);
     }
 }

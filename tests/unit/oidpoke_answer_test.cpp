@@ -73,8 +73,7 @@ TEST_F(OidpokeAnswer, FailuresOfAListSet) {
               "SNMP SET failed: badValue for .1.3.6.1.2.1.1.6.0");
     EXPECT_EQ(failure(oidpoke::set_result(status(2, 0), three, true, false, nullptr)), "SNMP SET failed: noSuchName");
     EXPECT_EQ(failure(oidpoke::set_result(status(2, 4), three, true, false, nullptr)), "SNMP SET failed: noSuchName");
-    EXPECT_EQ(failure(oidpoke::set_result(status(99, 4), three, true, false, nullptr)),
-              "SNMP SET failed: unknown(99)");
+    EXPECT_EQ(failure(oidpoke::set_result(status(99, 4), three, true, false, nullptr)), "SNMP SET failed: unknown(99)");
     const std::expected<std::vector<VarBind>, Error> timeout =
         std::unexpected(Error::wrap(Error::timeout(std::chrono::seconds(5), "127.0.0.1:161", 0), "SET"));
     EXPECT_EQ(failure(oidpoke::set_result(timeout, three, true, false, nullptr)),

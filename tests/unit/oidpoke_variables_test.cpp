@@ -140,8 +140,8 @@ TEST(OidpokeTyping, WithoutCatalog) {
     auto letter = oidpoke::type_variables({dash_o("ifDescr.3", "x")}, base_cli(), nullptr);
     ASSERT_FALSE(letter);
     EXPECT_TRUE(letter.error().starts_with("invalid OID 'ifDescr.3': ")) << letter.error();
-    EXPECT_TRUE(letter.error().ends_with(
-        ": a name needs its module, such as IF-MIB::ifDescr.3, and the MIB catalog (-m)"))
+    EXPECT_TRUE(
+        letter.error().ends_with(": a name needs its module, such as IF-MIB::ifDescr.3, and the MIB catalog (-m)"))
         << letter.error();
     auto with_m = oidpoke::type_variables({dash_o("ifDescr.3", "x")}, base_cli(true), nullptr);
     EXPECT_TRUE(with_m.error().ends_with("ifDescr.3': a name needs its module, such as IF-MIB::ifDescr.3") ||
@@ -181,23 +181,35 @@ TEST_F(OidpokeVariables, TypedByTheCatalog) {
     const std::vector<Case> cases = {
         {"POKE-TEST-MIB::pokeState.0", "down", std::nullopt, "INTEGER 2"},
         {poke + "1.0", "testing(3)", std::nullopt, "INTEGER 3"},
-        {poke + "1.0", "7", std::nullopt, "INTEGER 7",
+        {poke + "1.0",
+         "7",
+         std::nullopt,
+         "INTEGER 7",
          {"7 is not a listed value for POKE-TEST-MIB::pokeState: up(1), down(2), testing(3)"}},
         {poke + "2.0", "00:1a:2b:3c:4d:5e", std::nullopt, "OCTET STRING 001A2B3C4D5E"},
         {poke + "2.0", "001a2b3c4d5e", ValueType::Hex, "OCTET STRING 001A2B3C4D5E"},
-        {poke + "2.0", "5", ValueType::Int, "INTEGER 5",
+        {poke + "2.0",
+         "5",
+         ValueType::Int,
+         "INTEGER 5",
          {"type int sends INTEGER, but POKE-TEST-MIB::pokeMac is OCTET STRING"}},
         {poke + "3.0", "alpha,gamma,delta", std::nullopt, "OCTET STRING A040"},
         {poke + "4.0", "192.0.2.1", std::nullopt, "OCTET STRING C0000201"},
         {poke + "5.0", "4", std::nullopt, "INTEGER 4"},
         {poke + "5.0", "11", std::nullopt, "INTEGER 11", {"11 is outside 1..10 for POKE-TEST-MIB::pokeLevel"}},
-        {poke + "6.0", "abc", std::nullopt, "OCTET STRING 616263",
+        {poke + "6.0",
+         "abc",
+         std::nullopt,
+         "OCTET STRING 616263",
          {"POKE-TEST-MIB::pokeBlob is Opaque, which oidpoke cannot build from text; sending the value as str"}},
         {poke + "7.0", "1d 10:17:36.78", std::nullopt, "TimeTicks 12345678"},
         {poke + "7.0", "250", std::nullopt, "TimeTicks 250"},
         {poke + "9.0", "x", std::nullopt, "OCTET STRING 78", {"POKE-TEST-MIB::pokeLabel is read-only"}},
         {poke + "10.0", "SNMPv2-MIB::sysUpTime", std::nullopt, "OID .1.3.6.1.2.1.1.3"},
-        {".1.3.6.1.4.1.99999.1.0", "x", std::nullopt, "OCTET STRING 78",
+        {".1.3.6.1.4.1.99999.1.0",
+         "x",
+         std::nullopt,
+         "OCTET STRING 78",
          {"no MIB type for .1.3.6.1.4.1.99999.1.0; sending the value as str"}},
         {".1.3.6.1.4.1.99999.1.0", "5", ValueType::Uint, "Gauge32 5"},
         {poke + "5.0", "2147483648", std::nullopt,

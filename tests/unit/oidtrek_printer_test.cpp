@@ -67,7 +67,8 @@ TEST_F(OidtrekPrinter, PlainFormsIgnoreNumeric) {
         {{false, true}, text(enterprise_leaf, "a,\"b\"\nc"), ".1.3.6.1.4.1.8072.9.1,STRING,\"a,\"\"b\"\"\nc\""},
         {{false, true}, text(enterprise_leaf, " \t "), ".1.3.6.1.4.1.8072.9.1,STRING, \t "},
         {{false, true}, text(enterprise_leaf, ""), ".1.3.6.1.4.1.8072.9.1,STRING,"},
-        {{false, true}, {enterprise_leaf, snmp::Counter64{18446744073709551615ull}},
+        {{false, true},
+         {enterprise_leaf, snmp::Counter64{18446744073709551615ull}},
          ".1.3.6.1.4.1.8072.9.1,Counter64,18446744073709551615"},
         {{}, {{1, 3, 4294967295u}, snmp::Null{}}, ".1.3.4294967295 = NULL"},
     };

@@ -11,12 +11,12 @@
 namespace {
 
 TEST(OidtrekWalk, ClosingListOrder) {
-    std::vector<std::string> names = {"unknown", "SNMPv2-MIB", "ip-forward-mib", "IF-MIB", "Unknown", "IF-MIBX",
-                                      "if-mib"};
+    std::vector<std::string> names = {"unknown", "SNMPv2-MIB", "ip-forward-mib", "IF-MIB",
+                                      "Unknown", "IF-MIBX",    "if-mib"};
     std::stable_sort(names.begin(), names.end(), oidtrek::mib_list_order);
     // "if-mib" and "IF-MIB" tie; the stable sort keeps their order here.
-    EXPECT_EQ(names, (std::vector<std::string>{"IF-MIB", "if-mib", "IF-MIBX", "ip-forward-mib", "SNMPv2-MIB",
-                                               "Unknown", "unknown"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"IF-MIB", "if-mib", "IF-MIBX", "ip-forward-mib", "SNMPv2-MIB", "Unknown",
+                                               "unknown"}));
     EXPECT_FALSE(oidtrek::mib_list_order("unknown", "unknown"));
     EXPECT_TRUE(oidtrek::mib_list_order("ZZZ", "unknown"));
     EXPECT_FALSE(oidtrek::mib_list_order("unknown", "A"));
@@ -47,10 +47,28 @@ TEST(OidtrekChecks, OneArcStarts) {
         std::optional<std::uint32_t> arc;
     };
     const std::vector<Case> cases = {
-        {".1", 1},    {"1", 1},        {".0", 0},       {"2", 2},       {" .2 ", 2},  {"..1", 1},
-        {".+1", 1},   {"0002", 2},     {"\t1\n", 1},    {"3", {}},      {".1.3", {}}, {"...1", {}},
-        {"", {}},     {".", {}},       {"-1", {}},      {"++1", {}},    {"1.", {}},   {"99999999999999999999", {}},
-        {"1 ", 1},    {"\xc2\xa0" "1", 1},
+        {".1", 1},
+        {"1", 1},
+        {".0", 0},
+        {"2", 2},
+        {" .2 ", 2},
+        {"..1", 1},
+        {".+1", 1},
+        {"0002", 2},
+        {"\t1\n", 1},
+        {"3", {}},
+        {".1.3", {}},
+        {"...1", {}},
+        {"", {}},
+        {".", {}},
+        {"-1", {}},
+        {"++1", {}},
+        {"1.", {}},
+        {"99999999999999999999", {}},
+        {"1 ", 1},
+        {"\xc2\xa0"
+         "1",
+         1},
     };
     for (const auto& c : cases) {
         auto got = oidtrek::one_arc_start(c.text);

@@ -130,11 +130,15 @@ TEST(OptionValues, NormalizeProtocolName) {
         {"sha-256", "SHA256"},
         {" Sha_256\t", "SHA256"},
         {"a-b_c-", "ABC"},
-        {"AES 128", "AES 128"},                       // inner blanks stay
-        {"stra\xC3\x9F" "e", "STRASSE"},                // sharp s
-        {"\xEF\xAC\x80-x", "FFX"},                      // ligature ff
-        {"\xC5\x89", "\xCA\xBC" "N"},                   // one character to two
-        {"\xC2\xA0i-d-e-a\xE2\x80\xA8", "IDEA"},        // Unicode white space trimmed
+        {"AES 128", "AES 128"},  // inner blanks stay
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE"},                // sharp s
+        {"\xEF\xAC\x80-x", "FFX"},  // ligature ff
+        {"\xC5\x89",
+         "\xCA\xBC"
+         "N"},                                    // one character to two
+        {"\xC2\xA0i-d-e-a\xE2\x80\xA8", "IDEA"},  // Unicode white space trimmed
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(dedu::normalize_protocol_name(in), out) << in;
@@ -190,7 +194,10 @@ TEST(OptionValues, PrivProtocol) {
             {"idea", {}, idea_msg},
             {"Idea", {}, idea_msg},
             {"i-d-e-a", {}, idea_msg},
-            {"\xC4\xB1" "dea", {}, idea_msg},  // dotless i
+            {"\xC4\xB1"
+             "dea",
+             {},
+             idea_msg},  // dotless i
             {"AES 128", {}, priv_msg("AES 128")},
             {" aes512 ", {}, priv_msg(" aes512 ")},
             {"", {}, priv_msg("")},

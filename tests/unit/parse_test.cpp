@@ -10,7 +10,7 @@ namespace {
 
 struct OidCase {
     std::string text;
-    snmp::Oid arcs;       // when message is empty
+    snmp::Oid arcs;  // when message is empty
     std::string message;
 };
 
@@ -75,16 +75,11 @@ TEST(ParseOid, ArcCount) {
 TEST(ParseDotted, Cases) {
     using Arcs = std::vector<std::uint32_t>;
     const std::vector<std::pair<std::string, std::optional<Arcs>>> cases = {
-        {"1.3.6", Arcs{1, 3, 6}},
-        {"+1.3", Arcs{1, 3}},
-        {"7", Arcs{7}},
-        {"5.4294967295", Arcs{5, 4294967295u}},
-        {"", std::nullopt},
-        {".1.3", std::nullopt},
-        {"1.3.", std::nullopt},
-        {"1..3", std::nullopt},
-        {" 1.3", std::nullopt},
-        {"1.4294967296", std::nullopt},
+        {"1.3.6", Arcs{1, 3, 6}}, {"+1.3", Arcs{1, 3}},
+        {"7", Arcs{7}},           {"5.4294967295", Arcs{5, 4294967295u}},
+        {"", std::nullopt},       {".1.3", std::nullopt},
+        {"1.3.", std::nullopt},   {"1..3", std::nullopt},
+        {" 1.3", std::nullopt},   {"1.4294967296", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(dedu::parse_dotted(text), expected) << text;
 }

@@ -8,7 +8,10 @@ using snmp::Bytes;
 using snmp::SecretBuffer;
 
 TEST(EngineIdCheck, LengthThenAllZeroThenAllFf) {
-    struct Case { Bytes id; const char* error; };
+    struct Case {
+        Bytes id;
+        const char* error;
+    };
     const Case cases[] = {
         {Bytes(4, 1), "configuration error: engine ID length 4 out of range (must be 5..=32 octets)"},
         {Bytes(33, 1), "configuration error: engine ID length 33 out of range (must be 5..=32 octets)"},
@@ -40,9 +43,9 @@ TEST(PasswordCheck, EveryPasswordAtLeastEightOctets) {
         snmp::AuthCredentials{snmp::AuthAlgorithm::Md5, SecretBuffer(std::string_view("1234567"))});
     ASSERT_FALSE(short_auth);
     EXPECT_EQ(short_auth.error(), text);
-    auto short_priv = snmp::check_usm_passwords(snmp::AuthPrivCredentials{
-        snmp::AuthAlgorithm::Sha1, SecretBuffer(std::string_view("12345678")), snmp::PrivAlgorithm::Des,
-        SecretBuffer(std::string_view(""))});
+    auto short_priv = snmp::check_usm_passwords(
+        snmp::AuthPrivCredentials{snmp::AuthAlgorithm::Sha1, SecretBuffer(std::string_view("12345678")),
+                                  snmp::PrivAlgorithm::Des, SecretBuffer(std::string_view(""))});
     ASSERT_FALSE(short_priv);
     EXPECT_EQ(short_priv.error(), text);
 }

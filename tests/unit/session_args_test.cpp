@@ -57,8 +57,8 @@ TEST(SessionArgs, DefaultsAndProgramTexts) {
                  a.priv_password || a.context_name || a.context_engine);
     EXPECT_FALSE(a.mib.has_value());
 
-    const dedu::SessionArgTexts notify{.port_default = "162", .community_default = "tamsoke",
-                                       .host_help = "Receiver host"};
+    const dedu::SessionArgTexts notify{
+        .port_default = "162", .community_default = "tamsoke", .host_help = "Receiver host"};
     auto other = parse({"--host=h"}, notify);
     ASSERT_TRUE(std::holds_alternative<Record>(other));
     EXPECT_EQ(std::get<Record>(other).port, 162);
@@ -74,9 +74,27 @@ TEST(SessionArgs, DefaultsAndProgramTexts) {
 }
 
 TEST(SessionArgs, EveryFieldIsReadBack) {
-    auto r = parse({"-q", "-r", "h", "-p", "1161", "-t", "9", "-v", "3", "-c", "", "--engine-id=8000000001",
-                    "--security-name=u", "--auth-protocol=sha256", "--auth-password=a", "--priv-protocol=aes",
-                    "--priv-password=b", "--context-name=", "--context-engine=80:00:00:00:01", "-m", "dir"});
+    auto r = parse({"-q",
+                    "-r",
+                    "h",
+                    "-p",
+                    "1161",
+                    "-t",
+                    "9",
+                    "-v",
+                    "3",
+                    "-c",
+                    "",
+                    "--engine-id=8000000001",
+                    "--security-name=u",
+                    "--auth-protocol=sha256",
+                    "--auth-password=a",
+                    "--priv-protocol=aes",
+                    "--priv-password=b",
+                    "--context-name=",
+                    "--context-engine=80:00:00:00:01",
+                    "-m",
+                    "dir"});
     ASSERT_TRUE(std::holds_alternative<Record>(r));
     const Record& c = std::get<Record>(r);
     EXPECT_TRUE(c.quiet);
@@ -158,9 +176,8 @@ TEST(SessionArgs, MibHasThreeStates) {
 }
 
 TEST(SessionArgs, ColonRowsJoinInOrder) {
-    constexpr auto table = dedu::join_colon_rows(dedu::snmpv3_colon_rows,
-                                                 std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}},
-                                                 dedu::target_colon_rows);
+    constexpr auto table = dedu::join_colon_rows(
+        dedu::snmpv3_colon_rows, std::array<dedu::ColonAlias, 1>{{{"q", "quiet", false}}}, dedu::target_colon_rows);
     std::string names;
     for (const auto& row : table) names += std::string(row.short_name) + " ";
     EXPECT_EQ(names, "ei sn ap aw pp pw cn ce q r p t v c ");

@@ -20,9 +20,7 @@ struct Watch {
 };
 std::array<Watch, 2> watches;
 
-void watch(std::size_t slot, const void* block, std::size_t size) {
-    watches[slot] = Watch{block, size, {}, false};
-}
+void watch(std::size_t slot, const void* block, std::size_t size) { watches[slot] = Watch{block, size, {}, false}; }
 
 bool released_as_zeros(std::size_t slot) {
     const Watch& w = watches[slot];
@@ -373,7 +371,11 @@ TEST(SessionOptionsCopy, CopiesTheTenFields) {
 }
 
 TEST(TargetText, Forms) {
-    struct Case { const char* host; std::uint16_t port; const char* text; };
+    struct Case {
+        const char* host;
+        std::uint16_t port;
+        const char* text;
+    };
     const Case cases[] = {
         {"10.0.0.1", 161, "10.0.0.1:161"},
         {"fe80::1", 161, "[fe80::1]:161"},

@@ -17,7 +17,10 @@ Bytes hex(std::string_view text) {
     Bytes out;
     auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     for (std::size_t i = 0; i + 1 < text.size();) {
-        if (text[i] == ' ') { ++i; continue; }
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
         out.push_back(static_cast<std::uint8_t>(nibble(text[i]) << 4 | nibble(text[i + 1])));
         i += 2;
     }
@@ -282,10 +285,13 @@ TEST(SnmpMessage, EncodesExactlyAsNetSnmp) {
     ASSERT_TRUE(out);
     EXPECT_EQ(*out, hex(netsnmp_get_v2c));
 
-    snmp::CommunityMessage v1{snmp::Version::V1, Bytes{'p', 'r', 'i', 'v', 'a', 't', 'e'},
-                              snmp::Pdu{snmp::PduType::Get, 0x5e3939bd, 0, 0,
-                                        {{{1, 3, 6, 1, 2, 1, 1, 5, 0}, snmp::Null{}},
-                                         {{1, 3, 6, 1, 2, 1, 1, 3, 0}, snmp::Null{}}}}};
+    snmp::CommunityMessage v1{
+        snmp::Version::V1, Bytes{'p', 'r', 'i', 'v', 'a', 't', 'e'},
+        snmp::Pdu{snmp::PduType::Get,
+                  0x5e3939bd,
+                  0,
+                  0,
+                  {{{1, 3, 6, 1, 2, 1, 1, 5, 0}, snmp::Null{}}, {{1, 3, 6, 1, 2, 1, 1, 3, 0}, snmp::Null{}}}}};
     auto v1out = snmp::encode_message(v1);
     ASSERT_TRUE(v1out);
     EXPECT_EQ(*v1out, hex(netsnmp_get_v1_two));
@@ -349,8 +355,8 @@ TEST(SnmpMessage, TrailingBytesAndBadShapesAreErrors) {
     // Unknown PDU tag.
     EXPECT_FALSE(snmp::decode_message(hex("3010 020101 0400 a9 09 020101 020100 020100")));
     // Varbind with a third element.
-    EXPECT_FALSE(snmp::decode_message(
-        hex("301c 020101 0400 a2 15 020101 020100 020100 300a 3008 0602 2b06 0500 0500")));
+    EXPECT_FALSE(
+        snmp::decode_message(hex("301c 020101 0400 a2 15 020101 020100 020100 300a 3008 0602 2b06 0500 0500")));
 }
 
 TEST(SnmpMessage, AllPduKindsRoundTrip) {
@@ -358,8 +364,7 @@ TEST(SnmpMessage, AllPduKindsRoundTrip) {
                                    {{1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0}, snmp::ObjectId{{1, 3, 6, 1, 6, 3, 1, 1, 5, 1}}},
                                    {{1, 3, 6, 1, 4, 1, 9, 1}, snmp::Counter64{1ull << 40}}};
     for (auto type : {snmp::PduType::Get, snmp::PduType::GetNext, snmp::PduType::GetBulk, snmp::PduType::Set,
-                      snmp::PduType::Response, snmp::PduType::Inform, snmp::PduType::TrapV2,
-                      snmp::PduType::Report}) {
+                      snmp::PduType::Response, snmp::PduType::Inform, snmp::PduType::TrapV2, snmp::PduType::Report}) {
         snmp::CommunityMessage m{snmp::Version::V2c, Bytes{'c'}, snmp::Pdu{type, -5, 1, 25, vbs}};
         auto bytes = snmp::encode_message(m);
         ASSERT_TRUE(bytes);
@@ -375,7 +380,11 @@ TEST(SnmpMessage, AllPduKindsRoundTrip) {
 }
 
 TEST(SnmpMessage, V1TrapPduEncodesByHand) {
-    snmp::TrapV1Pdu trap{{1, 3, 6, 1, 4, 1, 32473}, {127, 0, 0, 1}, 6, 7, 100,
+    snmp::TrapV1Pdu trap{{1, 3, 6, 1, 4, 1, 32473},
+                         {127, 0, 0, 1},
+                         6,
+                         7,
+                         100,
                          {{{1, 3, 6, 1, 2, 1, 1, 5, 0}, snmp::OctetString{{'h'}}}}};
     snmp::CommunityMessage m{snmp::Version::V1, Bytes{'p'}, trap};
     auto bytes = snmp::encode_message(m);
@@ -396,8 +405,8 @@ TEST(SnmpMessage, V1TrapPduEncodesByHand) {
 TEST(SnmpMessage, V1RefusesWhatItCannotCarry) {
     snmp::CommunityMessage bulk{snmp::Version::V1, {}, snmp::Pdu{snmp::PduType::GetBulk, 1, 0, 10, {}}};
     EXPECT_EQ(snmp::encode_message(bulk).error(), "GetBulkRequest cannot be sent in SNMPv1");
-    snmp::CommunityMessage c64{snmp::Version::V1, {},
-                               snmp::Pdu{snmp::PduType::Set, 1, 0, 0, {{{1, 3, 6, 1}, snmp::Counter64{1}}}}};
+    snmp::CommunityMessage c64{
+        snmp::Version::V1, {}, snmp::Pdu{snmp::PduType::Set, 1, 0, 0, {{{1, 3, 6, 1}, snmp::Counter64{1}}}}};
     EXPECT_EQ(snmp::encode_message(c64).error(), "Counter64 cannot be sent in SNMPv1 (.1.3.6.1)");
     snmp::CommunityMessage trap_v2c{snmp::Version::V2c, {}, snmp::TrapV1Pdu{{1, 3}, {}, 0, 0, 0, {}}};
     EXPECT_FALSE(snmp::encode_message(trap_v2c));

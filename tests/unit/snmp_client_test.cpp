@@ -58,12 +58,12 @@ TEST_F(SnmpClient, GetIsAnsweredAndMatched) {
 TEST_F(SnmpClient, DatagramsThatDoNotBelongAreDropped) {
     agent.on_request = [](FakeAgent& a, const Request& r) {
         auto id = pdu_of(r).request_id;
-        a.respond(r, id + 1, {{sys_descr, snmp::Integer{1}}});                           // another request-id
-        a.reply(r, Bytes{0x30, 0x05, 0x02, 0x01});                                       // undecodable
-        a.respond(r, id, {{sys_descr, snmp::Integer{2}}}, 0, 0, text("other"));         // another community
+        a.respond(r, id + 1, {{sys_descr, snmp::Integer{1}}});                   // another request-id
+        a.reply(r, Bytes{0x30, 0x05, 0x02, 0x01});                               // undecodable
+        a.respond(r, id, {{sys_descr, snmp::Integer{2}}}, 0, 0, text("other"));  // another community
         snmp::CommunityMessage get{r.message.version, text("public"),
                                    snmp::Pdu{snmp::PduType::Get, id, 0, 0, {{sys_descr, snmp::Integer{3}}}}};
-        a.reply(r, snmp::encode_message(get).value());                                   // not a Response
+        a.reply(r, snmp::encode_message(get).value());  // not a Response
         snmp::CommunityMessage resp{r.message.version, text("public"),
                                     snmp::Pdu{snmp::PduType::Response, id, 0, 0, {{sys_descr, snmp::Integer{4}}}}};
         a.stranger.send_to(asio::buffer(snmp::encode_message(resp).value()), r.from);  // another address
@@ -72,7 +72,9 @@ TEST_F(SnmpClient, DatagramsThatDoNotBelongAreDropped) {
     with_client(agent, rt, builder_for(agent.port()), [&](snmp::Client& c) -> asio::awaitable<void> {
         auto r = co_await c.get(sys_descr);
         EXPECT_TRUE(r.has_value());
-        if (r) { EXPECT_EQ(r->varbinds.at(0).value, snmp::Value(snmp::Integer{5})); }
+        if (r) {
+            EXPECT_EQ(r->varbinds.at(0).value, snmp::Value(snmp::Integer{5}));
+        }
     });
 }
 
@@ -95,7 +97,9 @@ TEST_F(SnmpClient, RetriesResendTheSameRequest) {
     with_client(agent, rt, std::move(b), [&](snmp::Client& c) -> asio::awaitable<void> {
         auto r = co_await c.get_next(sys_descr);
         EXPECT_FALSE(r.has_value());
-        if (!r) { EXPECT_NE(r.error().text().find("(2 retries)"), std::string::npos); }
+        if (!r) {
+            EXPECT_NE(r.error().text().find("(2 retries)"), std::string::npos);
+        }
     });
     ASSERT_EQ(agent.requests.size(), 3u);
     EXPECT_EQ(pdu_of(agent.requests[0]).request_id, pdu_of(agent.requests[2]).request_id);
@@ -147,7 +151,9 @@ TEST_F(SnmpClient, ToleratedDefectIsUsedWithoutStrictChecking) {
     with_client(agent, rt, builder_for(agent.port()), [&](snmp::Client& c) -> asio::awaitable<void> {
         auto r = co_await c.get(short_oid);
         EXPECT_TRUE(r.has_value());
-        if (r) { EXPECT_EQ(r->varbinds.at(0).value, snmp::Value(snmp::Integer{2147483647})); }
+        if (r) {
+            EXPECT_EQ(r->varbinds.at(0).value, snmp::Value(snmp::Integer{2147483647}));
+        }
     });
 }
 
@@ -221,7 +227,9 @@ TEST_F(SnmpClient, NotificationsCarryUptimeAndTrapOidFirst) {
         EXPECT_TRUE(t.has_value());
         auto i = co_await c.inform(cold_start, 1234, std::vector<snmp::VarBind>());
         EXPECT_FALSE(i.has_value());
-        if (!i) { EXPECT_EQ(i.error().innermost_status(), snmp::status_gen_err); }
+        if (!i) {
+            EXPECT_EQ(i.error().innermost_status(), snmp::status_gen_err);
+        }
         snmp::TrapV1Pdu empty_trap;
         auto v1 = co_await c.send_trap_v1(empty_trap);
         EXPECT_FALSE(v1.has_value());
@@ -229,37 +237,37 @@ TEST_F(SnmpClient, NotificationsCarryUptimeAndTrapOidFirst) {
     ASSERT_EQ(agent.requests.size(), 2u);
     const auto& trap = pdu_of(agent.requests[0]);
     EXPECT_EQ(trap.type, snmp::PduType::TrapV2);
-    EXPECT_EQ(trap.varbinds,
-              (std::vector<snmp::VarBind>{{snmp::sys_up_time_0, snmp::TimeTicks{1234}},
-                                          {snmp::snmp_trap_oid_0, snmp::ObjectId{cold_start}},
-                                          {sys_name, snmp::OctetString{text("n")}}}));
+    EXPECT_EQ(trap.varbinds, (std::vector<snmp::VarBind>{{snmp::sys_up_time_0, snmp::TimeTicks{1234}},
+                                                         {snmp::snmp_trap_oid_0, snmp::ObjectId{cold_start}},
+                                                         {sys_name, snmp::OctetString{text("n")}}}));
     EXPECT_EQ(pdu_of(agent.requests[1]).type, snmp::PduType::Inform);
 }
 
 TEST_F(SnmpClient, V1ClientSendsTrapPduAndRefusesBulk) {
-    with_client(agent, rt, builder_for(agent.port(), snmp::Version::V1),
-                [&](snmp::Client& c) -> asio::awaitable<void> {
-                    auto bulk = co_await c.get_bulk(std::vector<snmp::Oid>(1, sys_descr));
-                    EXPECT_FALSE(bulk.has_value());
-                    if (!bulk) {
-                        EXPECT_EQ(bulk.error().text(), "configuration error: GETBULK is not available in SNMPv1");
-                    }
-                    auto local = c.local_address();
-                    EXPECT_TRUE(local.has_value());
-                    if (local) { EXPECT_EQ(local->to_string(), "127.0.0.1"); }
-                    snmp::TrapV1Pdu trap{{1, 3, 6, 1, 4, 1, 32473}, {127, 0, 0, 1}, 6, 7, 99, {}};
-                    auto sent = co_await c.send_trap_v1(trap);
-                    EXPECT_TRUE(sent.has_value());
-                    snmp::TrapV1Pdu one_arc;
-                    one_arc.enterprise = snmp::Oid{1};
-                    auto bad = co_await c.send_trap_v1(one_arc);
-                    EXPECT_FALSE(bad.has_value());
-                    if (!bad) {
-                        EXPECT_EQ(bad.error().text(),
-                                  "cannot encode the message: invalid OID: OID must have at least two arcs to be "
-                                  "BER-encodable");
-                    }
-                });
+    with_client(agent, rt, builder_for(agent.port(), snmp::Version::V1), [&](snmp::Client& c) -> asio::awaitable<void> {
+        auto bulk = co_await c.get_bulk(std::vector<snmp::Oid>(1, sys_descr));
+        EXPECT_FALSE(bulk.has_value());
+        if (!bulk) {
+            EXPECT_EQ(bulk.error().text(), "configuration error: GETBULK is not available in SNMPv1");
+        }
+        auto local = c.local_address();
+        EXPECT_TRUE(local.has_value());
+        if (local) {
+            EXPECT_EQ(local->to_string(), "127.0.0.1");
+        }
+        snmp::TrapV1Pdu trap{{1, 3, 6, 1, 4, 1, 32473}, {127, 0, 0, 1}, 6, 7, 99, {}};
+        auto sent = co_await c.send_trap_v1(trap);
+        EXPECT_TRUE(sent.has_value());
+        snmp::TrapV1Pdu one_arc;
+        one_arc.enterprise = snmp::Oid{1};
+        auto bad = co_await c.send_trap_v1(one_arc);
+        EXPECT_FALSE(bad.has_value());
+        if (!bad) {
+            EXPECT_EQ(bad.error().text(),
+                      "cannot encode the message: invalid OID: OID must have at least two arcs to be "
+                      "BER-encodable");
+        }
+    });
     ASSERT_EQ(agent.requests.size(), 1u);
     const auto& t = std::get<snmp::TrapV1Pdu>(agent.requests[0].message.pdu);
     EXPECT_EQ(t.specific_trap, 7);
@@ -274,7 +282,9 @@ TEST_F(SnmpClient, PortUnreachableIsNoAnswer) {
     with_client(agent, rt, builder_for(port), [&](snmp::Client& c) -> asio::awaitable<void> {
         auto r = co_await c.get(sys_descr);
         EXPECT_FALSE(r.has_value());
-        if (!r) { EXPECT_TRUE(r.error().is(snmp::ErrorKind::Timeout)) << r.error().text(); }
+        if (!r) {
+            EXPECT_TRUE(r.error().is(snmp::ErrorKind::Timeout)) << r.error().text();
+        }
     });
 }
 
@@ -396,7 +406,9 @@ TEST(SnmpClientBuild, TargetsAndResolution) {
     EXPECT_EQ(v4->max_repetitions(), 25u);
 
     auto v6 = build("[::1]");
-    if (v6) { EXPECT_EQ(v6->peer_text(), "[::1]:10161"); }
+    if (v6) {
+        EXPECT_EQ(v6->peer_text(), "[::1]:10161");
+    }
 
     auto missing = build("nosuch.invalid");
     ASSERT_FALSE(missing.has_value());

@@ -154,7 +154,10 @@ TEST(UsmKeys, PrivacyKeysWithExtensions) {
 }
 
 TEST(UsmKeys, ExtensionsDifferWhereTheKeyIsShort) {
-    struct Pair { AuthAlgorithm auth; PrivAlgorithm blumenthal, reeder; };
+    struct Pair {
+        AuthAlgorithm auth;
+        PrivAlgorithm blumenthal, reeder;
+    };
     const Pair pairs[] = {
         {AuthAlgorithm::Md5, PrivAlgorithm::Aes192, PrivAlgorithm::Aes192Reeder},
         {AuthAlgorithm::Md5, PrivAlgorithm::Aes256, PrivAlgorithm::Aes256Reeder},
@@ -335,8 +338,9 @@ TEST(UsmPriv, TripleDesUsesThreeDistinctKeys) {
 }
 
 TEST(UsmPriv, RoundTripsAndPadding) {
-    const PrivAlgorithm all[] = {PrivAlgorithm::Des, PrivAlgorithm::Des3, PrivAlgorithm::Aes128, PrivAlgorithm::Aes192,
-                                 PrivAlgorithm::Aes192Reeder, PrivAlgorithm::Aes256, PrivAlgorithm::Aes256Reeder};
+    const PrivAlgorithm all[] = {PrivAlgorithm::Des,         PrivAlgorithm::Des3,         PrivAlgorithm::Aes128,
+                                 PrivAlgorithm::Aes192,      PrivAlgorithm::Aes192Reeder, PrivAlgorithm::Aes256,
+                                 PrivAlgorithm::Aes256Reeder};
     for (auto priv : all) {
         auto key = usm::privacy_key(AuthAlgorithm::Sha1, priv, text_bytes("privacy pass"), engine2);
         ASSERT_TRUE(key);

@@ -4,13 +4,13 @@
 #include <deque>
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <gtest/gtest.h>
 
+#include "snmp/detail/usm.hpp"
 #include "snmp/engine.hpp"
 #include "snmp/processor.hpp"
-#include "snmp/detail/usm.hpp"
 
 namespace {
 
@@ -110,9 +110,8 @@ struct Fixture : ::testing::Test {
     std::expected<void, snmp::Error> prepare(snmp::MessageProcessor& p, snmp::PduType type = snmp::PduType::Get) {
         asio::io_context io;
         std::optional<std::expected<void, snmp::Error>> result;
-        asio::co_spawn(io, p.prepare(transport, type), [&](std::exception_ptr, std::expected<void, snmp::Error> r) {
-            result.emplace(std::move(r));
-        });
+        asio::co_spawn(io, p.prepare(transport, type),
+                       [&](std::exception_ptr, std::expected<void, snmp::Error> r) { result.emplace(std::move(r)); });
         io.run();
         return std::move(*result);
     }
@@ -284,13 +283,18 @@ TEST_F(UsmProcessor, IncomingMessagesThatFailTheChecksAreDropped) {
     known_engine(true);
     auto p = processor();
     auto out = encode_get(*p, 9);
-    auto wrong_keys = std::move(*usm::localize_user(
-        snmp::AuthPrivCredentials{snmp::AuthAlgorithm::Sha256, snmp::SecretBuffer(std::string_view("other-password")),
-                                  snmp::PrivAlgorithm::Aes128, snmp::SecretBuffer(std::string_view("priv-password"))},
-        agent_engine).value());
-    auto no_priv = std::move(*usm::localize_user(
-        snmp::AuthCredentials{snmp::AuthAlgorithm::Sha256, snmp::SecretBuffer(std::string_view("auth-password"))},
-        agent_engine).value());
+    auto wrong_keys =
+        std::move(*usm::localize_user(snmp::AuthPrivCredentials{snmp::AuthAlgorithm::Sha256,
+                                                                snmp::SecretBuffer(std::string_view("other-password")),
+                                                                snmp::PrivAlgorithm::Aes128,
+                                                                snmp::SecretBuffer(std::string_view("priv-password"))},
+                                      agent_engine)
+                       .value());
+    auto no_priv =
+        std::move(*usm::localize_user(snmp::AuthCredentials{snmp::AuthAlgorithm::Sha256,
+                                                            snmp::SecretBuffer(std::string_view("auth-password"))},
+                                      agent_engine)
+                       .value());
     struct Row {
         const char* what;
         Bytes datagram;

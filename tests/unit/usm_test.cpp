@@ -31,7 +31,13 @@ TEST(UsmParameters, EncodingByHand) {
     auto enc = usm::encode_security_parameters(p);
     ASSERT_TRUE(enc) << enc.error();
     EXPECT_EQ(hex(*enc),
-              "3028" "040580001f8801" "020101" "020102" "040175" "040c000000000000000000000000" "04080000000100000002");
+              "3028"
+              "040580001f8801"
+              "020101"
+              "020102"
+              "040175"
+              "040c000000000000000000000000"
+              "04080000000100000002");
     auto dec = usm::decode_security_parameters(*enc);
     ASSERT_TRUE(dec) << dec.error();
     EXPECT_EQ(dec->engine_id, p.engine_id);
@@ -46,7 +52,14 @@ TEST(UsmParameters, LargeBootsAndTime) {
     usm::SecurityParameters p{hex("80001f8801"), 2147483647, 128, {}, {}, {}};
     auto enc = usm::encode_security_parameters(p);
     ASSERT_TRUE(enc);
-    EXPECT_EQ(hex(*enc), "3017" "040580001f8801" "02047fffffff" "02020080" "0400" "0400" "0400");
+    EXPECT_EQ(hex(*enc),
+              "3017"
+              "040580001f8801"
+              "02047fffffff"
+              "02020080"
+              "0400"
+              "0400"
+              "0400");
     auto dec = usm::decode_security_parameters(*enc);
     ASSERT_TRUE(dec);
     EXPECT_EQ(dec->boots, 2147483647u);
@@ -63,10 +76,29 @@ TEST(UsmParameters, LargeBootsAndTime) {
 // An engine discovery request (RFC 3414 section 4): no engine ID, no user,
 // reportable, a GetRequest without variables.
 const char* discovery_hex =
-    "3039" "020103"
-    "300f" "02021234" "020300ffe3" "040104" "020103"
-    "0410" "300e" "0400" "020100" "020100" "0400" "0400" "0400"
-    "3011" "0400" "0400" "a00b" "020101" "020100" "020100" "3000";
+    "3039"
+    "020103"
+    "300f"
+    "02021234"
+    "020300ffe3"
+    "040104"
+    "020103"
+    "0410"
+    "300e"
+    "0400"
+    "020100"
+    "020100"
+    "0400"
+    "0400"
+    "0400"
+    "3011"
+    "0400"
+    "0400"
+    "a00b"
+    "020101"
+    "020100"
+    "020100"
+    "3000";
 
 usm::V3Message discovery() {
     usm::V3Message m;
@@ -99,7 +131,11 @@ TEST(V3Message, DiscoveryRequestByHand) {
 }
 
 TEST(V3Message, Refusals) {
-    struct Case { std::size_t at; std::uint8_t value; const char* error; };
+    struct Case {
+        std::size_t at;
+        std::uint8_t value;
+        const char* error;
+    };
     const Case cases[] = {
         {4, 0x01, "not an SNMPv3 message (version 1)"},
         {18, 0x06, "msgFlags: privacy without authentication"},
@@ -128,8 +164,12 @@ TEST(V3Message, AuthenticatedRoundTrip) {
     ASSERT_TRUE(key);
     usm::V3Message m = discovery();
     m.header.flags = usm::flag_auth | usm::flag_reportable;
-    m.security = {hex("000000000000000000000002"), 3, 1000, Bytes{'u', 's', 'e', 'r'},
-                  Bytes(usm::mac_length(snmp::AuthAlgorithm::Sha256), 0), {}};
+    m.security = {hex("000000000000000000000002"),
+                  3,
+                  1000,
+                  Bytes{'u', 's', 'e', 'r'},
+                  Bytes(usm::mac_length(snmp::AuthAlgorithm::Sha256), 0),
+                  {}};
     auto enc = usm::encode_v3_message(m);
     ASSERT_TRUE(enc);
     ASSERT_TRUE(usm::sign_message(snmp::AuthAlgorithm::Sha256, key->bytes(), enc->bytes, enc->auth_offset));
@@ -217,7 +257,11 @@ TEST(SealAndOpen, EveryLevelAndProtocol) {
                                          snmp::PrivAlgorithm::Aes256Reeder};
     snmp::DesSaltState des(5, 100);
     snmp::AesSaltState aes(0xabcdef0000000001ull);
-    struct Combo { int level; snmp::AuthAlgorithm auth; snmp::PrivAlgorithm priv; };
+    struct Combo {
+        int level;
+        snmp::AuthAlgorithm auth;
+        snmp::PrivAlgorithm priv;
+    };
     std::vector<Combo> combos{{0, snmp::AuthAlgorithm::Md5, snmp::PrivAlgorithm::Des}};
     for (auto a : auths) combos.push_back({1, a, snmp::PrivAlgorithm::Des});
     for (auto a : {snmp::AuthAlgorithm::Md5, snmp::AuthAlgorithm::Sha256})
@@ -287,7 +331,11 @@ TEST(SealAndOpen, PrivacyNeedsItsSaltState) {
 // passwords differ or are one (whose hashing is then shared).
 TEST(LocalizeUser, KeysOfEachPassword) {
     const Bytes engine = hex("80001f8880e9630000d61ff449");
-    struct Case { const char* auth_password; const char* priv_password; snmp::PrivAlgorithm priv; };
+    struct Case {
+        const char* auth_password;
+        const char* priv_password;
+        snmp::PrivAlgorithm priv;
+    };
     const Case cases[] = {
         {"auth-password", "priv-password", snmp::PrivAlgorithm::Aes128},
         {"one-password", "one-password", snmp::PrivAlgorithm::Aes128},

@@ -37,8 +37,7 @@ TEST(PlainValueText, Kinds) {
         {snmp::TimeTicks{100}, "Timeticks: (100) 00:00:01.00", "(100) 00:00:01.00", "Timeticks"},
         {snmp::TimeTicks{8639999}, "Timeticks: (8639999) 23:59:59.99", "(8639999) 23:59:59.99", "Timeticks"},
         {snmp::TimeTicks{8640000}, "Timeticks: (8640000) 1d 00:00:00.00", "(8640000) 1d 00:00:00.00", "Timeticks"},
-        {snmp::TimeTicks{12345678}, "Timeticks: (12345678) 1d 10:17:36.78", "(12345678) 1d 10:17:36.78",
-         "Timeticks"},
+        {snmp::TimeTicks{12345678}, "Timeticks: (12345678) 1d 10:17:36.78", "(12345678) 1d 10:17:36.78", "Timeticks"},
         {snmp::TimeTicks{4294967295u}, "Timeticks: (4294967295) 497d 02:27:52.95", "(4294967295) 497d 02:27:52.95",
          "Timeticks"},
         {snmp::Opaque{{0x9F, 0x78, 0x04}}, "Opaque: 9F 78 04", "9F 78 04", "Opaque"},
@@ -95,8 +94,8 @@ TEST(PlainValueText, StringOrHex) {
 }
 
 TEST(PlainValueText, TicksReadBack) {
-    for (std::uint32_t t : {0u, 1u, 99u, 100u, 5999u, 360000u, 8639999u, 8640000u, 8640001u, 12345678u,
-                            2147483647u, 4294967294u, 4294967295u}) {
+    for (std::uint32_t t : {0u, 1u, 99u, 100u, 5999u, 360000u, 8639999u, 8640000u, 8640001u, 12345678u, 2147483647u,
+                            4294967294u, 4294967295u}) {
         auto text = dedu::plain_value_text(snmp::TimeTicks{t});
         EXPECT_EQ(dedu::parse_ticks(text.value), t) << text.value;
         // the duration alone reads back too

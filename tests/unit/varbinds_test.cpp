@@ -21,7 +21,7 @@ using dedu::VarbindSource;
 TEST(ValueTypeKeyword, Codes) {
     EXPECT_EQ(sizeof(ValueType), 1u);
     const std::vector<std::pair<std::string, unsigned>> keywords = {
-        {"int", 0}, {"uint", 1}, {"str", 2},   {"hex", 3},   {"oid", 4},
+        {"int", 0}, {"uint", 1},  {"str", 2},   {"hex", 3},   {"oid", 4},
         {"ip", 5},  {"ticks", 6}, {"cnt32", 7}, {"cnt64", 8}, {"bits", 9},
     };
     for (const auto& [word, code] : keywords) {
@@ -127,7 +127,6 @@ std::vector<std::string> texts(std::initializer_list<const char*> list) { return
 
 class VarbindFile : public ::testing::Test {
 protected:
-
     std::string write(const std::string& name, const std::string& bytes) {
         std::filesystem::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -186,8 +185,15 @@ TEST_F(VarbindFile, EncodingsGiveTheSameRecords) {
 
 TEST_F(VarbindFile, NonUtf16Characters) {
     // U+00E9 and U+1F600 (a surrogate pair) in both byte orders
-    std::string le = "\xFF\xFE" + std::string("1\x00.\x00" "3\x00=\x00\xE9\x00=\xD8\x00\xDE\r\x00\n\x00", 18);
-    std::string be = "\xFE\xFF" + std::string("\x00" "1\x00.\x00" "3\x00=\x00\xE9\xD8=\xDE\x00\x00\r\x00\n", 18);
+    std::string le = "\xFF\xFE" + std::string(
+                                      "1\x00.\x00"
+                                      "3\x00=\x00\xE9\x00=\xD8\x00\xDE\r\x00\n\x00",
+                                      18);
+    std::string be = "\xFE\xFF" + std::string(
+                                      "\x00"
+                                      "1\x00.\x00"
+                                      "3\x00=\x00\xE9\xD8=\xDE\x00\x00\r\x00\n",
+                                      18);
     for (const auto& bytes : {le, be}) {
         auto lines = dedu::read_varbind_file({}, write("u.txt", bytes));
         ASSERT_TRUE(lines.has_value()) << lines.error();
@@ -198,11 +204,16 @@ TEST_F(VarbindFile, NonUtf16Characters) {
 
 TEST_F(VarbindFile, NotText) {
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"odd.txt", "\xFF\xFE" "1\x00=\x00" "2"s},
+        {"odd.txt",
+         "\xFF\xFE"
+         "1\x00=\x00"
+         "2"s},
         {"odd_be.txt", "\xFE\xFF\x00"s},
         {"latin1.txt", "1.3.6.1=\xE9"},
         {"lone.txt", "\xFF\xFE" + std::string("1\x00=\x00\x00\xD8", 6)},
-        {"lone_low.txt", "\xFE\xFF" + std::string("\x00" "1\x00=\xDC\x00", 6)},
+        {"lone_low.txt", "\xFE\xFF" + std::string("\x00"
+                                                  "1\x00=\xDC\x00",
+                                                  6)},
         {"overlong.txt", "1=\xC0\xAF"},
     };
     for (const auto& [name, bytes] : files) {
@@ -248,8 +259,7 @@ TEST_F(VarbindFile, FailingLines) {
     std::string path = write("rows.txt", "1.3.6.1.1=a\r\n# skipped\r\n\r\n \tx \r\n1.3=\"unclosed\n");
     auto lines = dedu::read_varbind_file(texts({"also=bad\""}), path);
     ASSERT_FALSE(lines.has_value());
-    EXPECT_EQ(lines.error(),
-              path + " line 4: 'x ' has no '=': write OID=value, or OID:type=value with a type");
+    EXPECT_EQ(lines.error(), path + " line 4: 'x ' has no '=': write OID=value, or OID:type=value with a type");
 
     auto quoted = dedu::read_varbind_file({}, write("q.txt", "1.3=\"a\\x\"\n"));
     ASSERT_FALSE(quoted.has_value());
@@ -298,8 +308,14 @@ TEST(DecodeText, Forms) {
     EXPECT_EQ(dedu::decode_text(""), "");
     EXPECT_EQ(dedu::decode_text("\xFF\xFE"), "");
     EXPECT_EQ(dedu::decode_text("a\xC3\xA9"), "a\xC3\xA9");
-    EXPECT_EQ(dedu::decode_text(std::string("\xFF\xFE" "a\x00", 4)), "a");
-    EXPECT_EQ(dedu::decode_text(std::string("\xFE\xFF\x00" "a", 4)), "a");
+    EXPECT_EQ(dedu::decode_text(std::string("\xFF\xFE"
+                                            "a\x00",
+                                            4)),
+              "a");
+    EXPECT_EQ(dedu::decode_text(std::string("\xFE\xFF\x00"
+                                            "a",
+                                            4)),
+              "a");
     // the mark bytes are not part of the text, so a second mark stays for the caller
     EXPECT_EQ(dedu::decode_text(std::string("\xFF\xFE\xFF\xFE", 4)), "\xEF\xBB\xBF");
     EXPECT_EQ(dedu::decode_text("\xE9").error(), "it is not UTF-8 or UTF-16 text");

@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
     if (command == "random") return random_check();
     if (command == "uptime") return uptime_check();
     if (command == "text") {
-        sys::out("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x84\x9E\n");
+        sys::out(
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x84\x9E\n");
         sys::err("\x1b[1;31merror:\x1b[0m colour\n");
         return 0;
     }

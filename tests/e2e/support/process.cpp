@@ -196,8 +196,7 @@ void Process::stop(std::chrono::milliseconds grace) {
     pid_ = -1;
 }
 
-ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
-                          const RunOptions& options) {
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
     ProgramResult result;
     ExecImage image(program, args, options.env);
     int in_pipe[2], out_pipe[2], err_pipe[2];

@@ -35,8 +35,8 @@ namespace e2e {
 // A value as the script and the log spell it. Octet strings are always type
 // "hex" (octets("x") == hex("78")), so logged SET values compare equal.
 struct ScriptValue {
-    std::string type;  // integer hex null oid ipaddress counter32 gauge32 timeticks opaque nsap counter64
-                       // uinteger32 nosuchobject nosuchinstance endofmibview raw
+    std::string type;   // integer hex null oid ipaddress counter32 gauge32 timeticks opaque nsap counter64
+                        // uinteger32 nosuchobject nosuchinstance endofmibview raw
     std::string value;  // decimal, hex digits, dotted, or "TT:HEX" for raw
     bool operator==(const ScriptValue&) const = default;
 };
@@ -70,21 +70,21 @@ class ScriptedAgent {
 public:
     // An answer sent instead of the computed one. Unset members take the request's own.
     struct Canned {
-        std::optional<std::string> hex;  // a raw datagram; the rest is then ignored
+        std::optional<std::string> hex;           // a raw datagram; the rest is then ignored
         std::optional<std::string> error_status;  // a status name or number
         std::optional<std::int64_t> error_index;
         std::optional<std::vector<Binding>> bindings;
         std::optional<std::int64_t> request_id;
-        std::optional<std::string> pdu;  // "response" unless set
+        std::optional<std::string> pdu;      // "response" unless set
         std::optional<std::string> version;  // "v1", "v2c"
         std::optional<std::string> community;
     };
 
     // Matchers (each one set must hold), then effects.
     struct Rule {
-        std::vector<std::string> pdu;  // get getnext getbulk set inform trap trapv1
-        std::vector<unsigned> nth;     // request numbers, from 1, every datagram counted
-        std::optional<unsigned> after;  // requests numbered above this
+        std::vector<std::string> pdu;        // get getnext getbulk set inform trap trapv1
+        std::vector<unsigned> nth;           // request numbers, from 1, every datagram counted
+        std::optional<unsigned> after;       // requests numbered above this
         std::optional<std::string> version;  // "v1", "v2c"
         std::optional<std::string> community;
         std::optional<std::uint32_t> max_repetitions_above;
@@ -97,7 +97,7 @@ public:
         std::optional<std::int64_t> error_index;
         bool drop = false;
         std::optional<std::chrono::milliseconds> delay;
-        std::vector<std::string> before;  // "stale", "foreign_port", "foreign_community"
+        std::vector<std::string> before;        // "stale", "foreign_port", "foreign_community"
         std::vector<std::string> repeat_oid;    // the answer naming it names its asked OID instead
         std::vector<std::string> decrease_oid;  // ... an OID below its asked OID instead
         std::vector<std::pair<std::string, std::string>> replace_oid;  // at, with
@@ -141,15 +141,15 @@ public:
     // One logged datagram.
     struct Request {
         unsigned n = 0;
-        std::string pdu;  // get getnext getbulk set inform trap trapv1 response report malformed unsupported
-        std::string version;  // "v1", "v2c", or the number
+        std::string pdu;        // get getnext getbulk set inform trap trapv1 response report malformed unsupported
+        std::string version;    // "v1", "v2c", or the number
         std::string community;  // the exact bytes
         std::int64_t request_id = 0;
         std::int64_t error_status = 0, error_index = 0;       // as sent (not GETBULK)
         std::int64_t non_repeaters = 0, max_repetitions = 0;  // GETBULK only
         std::vector<std::string> oids;
-        std::vector<ScriptValue> values;  // beside oids: Null for reads, the values of SET and notifications
-        std::string outcome;  // answered dropped refused ignored unsupported malformed
+        std::vector<ScriptValue> values;     // beside oids: Null for reads, the values of SET and notifications
+        std::string outcome;                 // answered dropped refused ignored unsupported malformed
         std::optional<std::int64_t> status;  // the error-status answered
         int source_port = 0;
         // Trap-PDU only.

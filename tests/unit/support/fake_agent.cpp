@@ -20,12 +20,10 @@ FakeAgent::FakeAgent(asio::io_context& io)
     : socket(io, udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
       stranger(io, udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
 
-void FakeAgent::reply(const Request& r, const snmp::Bytes& datagram) {
-    socket.send_to(asio::buffer(datagram), r.from);
-}
+void FakeAgent::reply(const Request& r, const snmp::Bytes& datagram) { socket.send_to(asio::buffer(datagram), r.from); }
 
-void FakeAgent::respond(const Request& r, std::int32_t request_id, std::vector<snmp::VarBind> vbs,
-                        std::int32_t status, std::int32_t index, snmp::Bytes community) {
+void FakeAgent::respond(const Request& r, std::int32_t request_id, std::vector<snmp::VarBind> vbs, std::int32_t status,
+                        std::int32_t index, snmp::Bytes community) {
     snmp::CommunityMessage m{r.message.version, std::move(community),
                              snmp::Pdu{snmp::PduType::Response, request_id, status, index, std::move(vbs)}};
     reply(r, snmp::encode_message(m).value());
