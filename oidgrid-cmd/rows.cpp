@@ -298,12 +298,12 @@ std::string index_does_not_fit_text(std::string_view table_name) {
 }
 
 std::string no_table_text(std::span<const std::uint32_t> oid) {
-    return fmt::format("the MIB catalog has no table at .{}; the columns are shown by number", snmp::dotted(oid));
+    return fmt::format("the MIB catalog has no table at {}; the columns are shown by number", snmp::with_dot(oid));
 }
 
 std::string no_column_text(std::span<const std::uint32_t> oid) {
-    return fmt::format("none of the variables under .{} is a column of a table entry; give the table or its entry",
-                       snmp::dotted(oid));
+    return fmt::format("none of the variables under {} is a column of a table entry; give the table or its entry",
+                       snmp::with_dot(oid));
 }
 
 std::string value_cell(dedu::MibCatalog* catalog, bool csv, const snmp::VarBind& varbind) {

@@ -314,15 +314,16 @@ std::vector<std::string> read_anomalies(bool next, const std::vector<Oid>& asked
         // endOfMibView names the OID asked for; only another OID is amiss.
         if (req && next && !end_of_view && !(*req < vb.oid))
             out.push_back(
-                fmt::format("returned OID .{} is not greater than the requested .{}", dotted(vb.oid), dotted(*req)));
+                fmt::format("returned OID {} is not greater than the requested {}", with_dot(vb.oid), with_dot(*req)));
         if (req && !next && vb.oid != *req)
-            out.push_back(fmt::format("returned OID .{} differs from the requested .{}", dotted(vb.oid), dotted(*req)));
+            out.push_back(
+                fmt::format("returned OID {} differs from the requested {}", with_dot(vb.oid), with_dot(*req)));
         if (std::holds_alternative<NoSuchObject>(vb.value))
-            out.push_back(fmt::format("noSuchObject at .{}", dotted(vb.oid)));
+            out.push_back(fmt::format("noSuchObject at {}", with_dot(vb.oid)));
         if (std::holds_alternative<NoSuchInstance>(vb.value))
-            out.push_back(fmt::format("noSuchInstance at .{}", dotted(vb.oid)));
+            out.push_back(fmt::format("noSuchInstance at {}", with_dot(vb.oid)));
         if (end_of_view && req && vb.oid != *req)
-            out.push_back(fmt::format("endOfMibView at .{} for the requested .{}", dotted(vb.oid), dotted(*req)));
+            out.push_back(fmt::format("endOfMibView at {} for the requested {}", with_dot(vb.oid), with_dot(*req)));
     }
     return out;
 }

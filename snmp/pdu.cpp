@@ -128,7 +128,7 @@ std::expected<void, std::string> check_v1(const AnyPdu& any) {
     }
     for (const VarBind& vb : *vbs)
         if (std::holds_alternative<Counter64>(vb.value))
-            return std::unexpected(fmt::format("Counter64 cannot be sent in SNMPv1 (.{})", dotted(vb.oid)));
+            return std::unexpected(fmt::format("Counter64 cannot be sent in SNMPv1 ({})", with_dot(vb.oid)));
     return {};
 }
 

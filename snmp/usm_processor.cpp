@@ -250,7 +250,7 @@ private:
             }
         }
         auto text = usm::report_text(oid);
-        if (!text) text = fmt::format("unexpected report .{}", dotted(oid));
+        if (!text) text = fmt::format("unexpected report {}", with_dot(oid));
         return security_error(fmt::format("SNMPv3 report from {}: {}", context_.peer_text, *text));
     }
 
