@@ -274,7 +274,19 @@ void IndexSplitter::split(std::span<const std::uint32_t> index, std::vector<std:
     bool fits = !items_.empty();
     for (std::size_t k = 0; k < items_.size(); ++k) {
         const Item& item = items_[k];
-        auto part = decoders_[k].decode(item.implied, carry, remaining);
+        // Rows in index order mostly share their first part: one that is not
+        // IMPLIED is read from its own arcs alone, so a read is taken again.
+        const bool first = k == 0 && !item.implied;
+        std::optional<dedu::DecodedIndexPart> part;
+        if (first && lead_ && remaining.size() >= lead_->arcs.size() &&
+            std::equal(lead_->arcs.begin(), lead_->arcs.end(), remaining.begin())) {
+            part = dedu::DecodedIndexPart{lead_->text, lead_->arcs.size()};
+        } else {
+            part = decoders_[k].decode(item.implied, carry, remaining);
+            if (first && part && part->used <= remaining.size())
+                lead_ =
+                    Lead{{remaining.begin(), remaining.begin() + static_cast<std::ptrdiff_t>(part->used)}, part->text};
+        }
         if (!part || part->used > remaining.size()) {
             fits = false;
             break;

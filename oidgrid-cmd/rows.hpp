@@ -159,6 +159,12 @@ private:
     bool with_table_ = false;
     std::vector<Item> items_;
     std::vector<dedu::IndexPartDecoder> decoders_;  // one per item, its hint parsed once
+    // The first part of the last row split, and the arcs it was read from.
+    struct Lead {
+        std::vector<std::uint32_t> arcs;
+        std::string text;
+    };
+    std::optional<Lead> lead_;
     bool does_not_fit_ = false;
 };
 

@@ -1,14 +1,11 @@
 #include "oidtrek-cmd/printer.hpp"
 
-#include <charconv>
-
-#include <fmt/format.h>
-
 #include "dedu-zoz/catalog/render.hpp"
 #include "dedu-zoz/frame/report.hpp"
 #include "dedu-zoz/text/csv.hpp"
 #include "dedu-zoz/text/value_text.hpp"
 #include "oidtrek-cmd/cli.hpp"
+#include "snmp/oid.hpp"
 
 namespace oidtrek {
 
@@ -17,82 +14,98 @@ namespace {
 // Big enough for one answer of many rows; a longer run of rows leaves in pieces.
 constexpr std::size_t flush_size = 64 * 1024;
 
-// The dotted OID with its leading dot; every row has one, so it is kept cheap.
+// The dotted OID with its leading dot.
 void append_oid(std::string& line, const snmp::Oid& oid) {
-    char digits[12];
-    for (std::uint32_t arc : oid) {
-        line.push_back('.');
-        auto end = std::to_chars(digits, digits + sizeof digits, arc).ptr;
-        line.append(digits, end);
+    line.push_back('.');
+    snmp::append_dotted(line, oid);
+}
+
+void plain_row(RowPrinter& p, const snmp::VarBind& vb, std::string& out) {
+    const dedu::PlainParts parts = dedu::plain_parts(vb.value, p.scratch);
+    if (p.quiet && !p.csv) {
+        out.append(parts.text);
+        return;
     }
-    if (oid.empty()) line.push_back('.');
-}
-
-// "{oid} = {text}", or "{oid},..." for CSV (an OID never needs quoting).
-std::string oid_line(const snmp::Oid& oid, std::string_view separator, std::size_t more) {
-    std::string line;
-    line.reserve(oid.size() * 4 + separator.size() + more);
-    append_oid(line, oid);
-    line.append(separator);
-    return line;
-}
-
-std::string plain_line(const RowPrinter& p, const snmp::VarBind& vb) {
-    dedu::ValueText text = dedu::plain_value_text(vb.value);
+    append_oid(out, vb.oid);
     if (p.csv) {
-        std::string line = oid_line(vb.oid, ",", text.type_label.size() + text.raw.size() + 3);
-        dedu::append_csv_field(line, text.type_label);
-        line.push_back(',');
-        dedu::append_csv_field(line, text.raw);
-        return line;
+        // An OID never needs quoting.
+        out.push_back(',');
+        dedu::append_csv_field(out, parts.type_label);
+        out.push_back(',');
+        dedu::append_csv_field(out, parts.text);
+        return;
     }
-    if (p.quiet) return std::move(text.value);
-    std::string line = oid_line(vb.oid, " = ", text.line.size());
-    line.append(text.line);
-    return line;
+    out.append(" = ");
+    dedu::append_plain_line(out, parts);
 }
 
-}  // namespace
+// The row counted under its MIB; rows of one MIB mostly come in a run.
+void count_row(RowPrinter& p, std::string_view mib) {
+    if (!p.last_mib || p.last_mib->first != mib) p.last_mib = &*p.mib_rows.try_emplace(std::string(mib)).first;
+    ++p.last_mib->second;
+}
 
-std::string row_line(RowPrinter& p, const snmp::VarBind& vb) {
-    if (!p.catalog) return plain_line(p, vb);
+// The row's line appended to `out`, which may be the pending text: the
+// catalog's warnings leave before anything of the row is added.
+void append_row(RowPrinter& p, const snmp::VarBind& vb, std::string& out) {
+    if (!p.catalog) return plain_row(p, vb, out);
 
-    dedu::RenderedVarbind rendered = dedu::render_varbind(*p.catalog, vb.oid, vb.value);
+    dedu::RenderedVarbind& rendered = p.rendered;
+    dedu::render_varbind_into(*p.catalog, vb.oid, vb.value, rendered);
     if (!p.catalog->warnings.empty()) {
         // Standard output comes before standard error.
         (void)flush(p);
         dedu::print_warnings(program, p.catalog);
     }
-    const std::string mib = rendered.module ? std::move(*rendered.module) : std::string(unknown_mib);
-    ++p.mib_rows[mib];
+    const std::string_view mib = rendered.module ? std::string_view(*rendered.module) : unknown_mib;
+    count_row(p, mib);
 
     const dedu::ValueText& text = rendered.value_text;
     if (p.csv) {
-        std::string line = oid_line(vb.oid, ",", 0);
-        if (rendered.name) dedu::append_csv_field(line, *rendered.name);
-        line.push_back(',');
-        dedu::append_csv_field(line, text.type_label);
-        line.push_back(',');
-        dedu::append_csv_field(line, text.raw);
-        line.push_back(',');
-        dedu::append_csv_field(line, dedu::plain_value_text(vb.value).raw);
-        line.push_back(',');
-        dedu::append_csv_field(line, mib);
-        return line;
+        append_oid(out, vb.oid);
+        out.push_back(',');
+        if (rendered.name) dedu::append_csv_field(out, *rendered.name);
+        out.push_back(',');
+        dedu::append_csv_field(out, text.type_label);
+        out.push_back(',');
+        dedu::append_csv_field(out, text.raw);
+        out.push_back(',');
+        dedu::append_csv_field(out, dedu::plain_parts(vb.value, p.scratch).text);
+        out.push_back(',');
+        dedu::append_csv_field(out, mib);
+        return;
     }
-    if (p.quiet) return text.value;
-    if (p.numeric) return oid_line(vb.oid, " = ", text.line.size()).append(text.line);
-    if (rendered.name) return fmt::format("{} = {}", *rendered.name, text.line);
-    return oid_line(vb.oid, " = ", text.line.size() + mib.size() + 4)
-        .append(text.line)
-        .append("  [")
-        .append(mib)
-        .append("]");
+    if (p.quiet) {
+        out.append(text.value);
+        return;
+    }
+    if (rendered.name && !p.numeric) {
+        out.append(*rendered.name).append(" = ").append(text.line);
+        return;
+    }
+    append_oid(out, vb.oid);
+    out.append(" = ").append(text.line);
+    if (!rendered.name && !p.numeric) out.append("  [").append(mib).append("]");
+}
+
+}  // namespace
+
+std::string row_line(RowPrinter& p, const snmp::VarBind& vb) {
+    std::string line;
+    append_row(p, vb, line);
+    return line;
 }
 
 std::expected<void, std::string> print_row(RowPrinter& p, const snmp::VarBind& vb) {
-    std::string line = row_line(p, vb);
-    return write_line(p, line);
+    append_row(p, vb, p.pending);
+    // A failed write leaves nothing pending; the row is not written.
+    if (p.failure) {
+        p.pending.clear();
+        return std::unexpected(*p.failure);
+    }
+    p.pending.push_back('\n');
+    if (p.pending.size() >= flush_size) return flush(p);
+    return {};
 }
 
 std::expected<void, std::string> write_line(RowPrinter& p, std::string_view text) {

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dedu-zoz/catalog/mibs.hpp"
+#include "dedu-zoz/catalog/render.hpp"
 #include "dedu-zoz/frame/output.hpp"
 #include "snmp/value.hpp"
 
@@ -39,6 +41,11 @@ struct RowPrinter {
     std::string pending;
     // The first failed write; every later line gives it again.
     std::optional<std::string> failure;
+
+    // Kept from row to row so that a row reuses their room.
+    std::string scratch;
+    dedu::RenderedVarbind rendered;
+    std::pair<const std::string, std::uint64_t>* last_mib = nullptr;  // in mib_rows
 };
 
 // The line of one variable (the catalog's waiting warnings are written

@@ -215,35 +215,45 @@ std::expected<Oid, std::string> decode_oid(std::span<const std::uint8_t> content
         defects.push_back("empty OBJECT IDENTIFIER");
         return arcs;
     }
-    arcs.reserve(content.size() + 1);
-    std::uint64_t v = 0;
-    bool fresh = true;
-    for (std::uint8_t b : content) {
-        if (fresh && b == 0x80) return std::unexpected(std::string("OID sub-identifier starts with a padding octet"));
-        fresh = false;
-        v = (v << 7) | (b & 0x7F);
-        std::uint64_t limit = arcs.empty() ? 0xFFFFFFFFull + 80 : 0xFFFFFFFFull;
-        if (v > limit) return std::unexpected(std::string("OID arc exceeds 32 bits"));
-        if (b & 0x80) continue;
-        if (arcs.empty()) {
-            if (v < 40) {
-                arcs.push_back(0);
-                arcs.push_back(static_cast<std::uint32_t>(v));
-            } else if (v < 80) {
-                arcs.push_back(1);
-                arcs.push_back(static_cast<std::uint32_t>(v - 40));
-            } else {
-                arcs.push_back(2);
-                arcs.push_back(static_cast<std::uint32_t>(v - 80));
-            }
-        } else {
-            arcs.push_back(static_cast<std::uint32_t>(v));
-        }
-        if (arcs.size() > max_oid_arcs) return std::unexpected(fmt::format("OID has more than {} arcs", max_oid_arcs));
+    // Every row of a walk decodes one: the arcs are written in place (there
+    // are at most one per octet, plus the split first one) and trimmed after.
+    arcs.resize(content.size() + 1);
+    std::uint32_t* out = arcs.data();
+    const std::uint8_t* p = content.data();
+    const std::uint8_t* const end = p + content.size();
+    // One sub-identifier of several octets, or the failure that ends the OID.
+    auto read = [&](std::uint64_t limit, std::uint64_t& v) -> const char* {
+        if (*p == 0x80) return "OID sub-identifier starts with a padding octet";
         v = 0;
-        fresh = true;
+        std::uint8_t b = 0;
+        do {
+            b = *p++;
+            v = (v << 7) | (b & 0x7F);
+            if (v > limit) return "OID arc exceeds 32 bits";
+        } while ((b & 0x80) && p != end);
+        if (b & 0x80) return "OID ends inside a sub-identifier";
+        return nullptr;
+    };
+    std::uint64_t v = 0;
+    if (const char* failure = read(0xFFFFFFFFull + 80, v)) return std::unexpected(std::string(failure));
+    const std::uint32_t first = v < 40 ? 0 : v < 80 ? 1 : 2;
+    out[0] = first;
+    out[1] = static_cast<std::uint32_t>(v - 40 * first);
+    std::size_t count = 2;
+    // Only an OID of that many octets can hold too many arcs.
+    const bool may_be_long = content.size() >= max_oid_arcs;
+    while (p != end) {
+        // Most arcs are below 128: one octet each.
+        if (*p < 0x80) {
+            out[count++] = *p++;
+        } else {
+            if (const char* failure = read(0xFFFFFFFFull, v)) return std::unexpected(std::string(failure));
+            out[count++] = static_cast<std::uint32_t>(v);
+        }
+        if (may_be_long && count > max_oid_arcs)
+            return std::unexpected(fmt::format("OID has more than {} arcs", max_oid_arcs));
     }
-    if (!fresh) return std::unexpected(std::string("OID ends inside a sub-identifier"));
+    arcs.resize(count);
     return arcs;
 }
 

@@ -1,6 +1,6 @@
 #include "snmp/oid.hpp"
 
-#include <iterator>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -23,10 +23,30 @@ std::expected<ObjectId, std::string> make_oid(Oid arcs) {
 }
 
 void append_dotted(std::string& out, std::span<const std::uint32_t> arcs) {
-    for (std::size_t i = 0; i < arcs.size(); ++i) {
-        if (i) out.push_back('.');
-        fmt::format_to(std::back_inserter(out), "{}", arcs[i]);
-    }
+    if (arcs.empty()) return;
+    // Every printed row has one: written in place, at most ten digits and a dot an arc.
+    const std::size_t before = out.size();
+    out.resize_and_overwrite(before + arcs.size() * 11, [&](char* text, std::size_t) {
+        // Arcs are mostly of one or two digits.
+        static constexpr char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        char* at = text + before;
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            if (i) *at++ = '.';
+            const std::uint32_t arc = arcs[i];
+            if (arc < 10) {
+                *at++ = static_cast<char>('0' + arc);
+            } else if (arc < 100) {
+                *at++ = pairs[2 * arc];
+                *at++ = pairs[2 * arc + 1];
+            } else {
+                at = std::to_chars(at, at + 10, arc).ptr;
+            }
+        }
+        return static_cast<std::size_t>(at - text);
+    });
 }
 
 std::string dotted(std::span<const std::uint32_t> arcs) {

@@ -43,6 +43,11 @@ struct RenderMemo {
         bool bits = false;
         bool inet_address = false;
     };
+    // The first INDEX part of the last row named, kept for the rows after it that share it.
+    struct LeadPart {
+        std::vector<std::uint32_t> arcs;  // those it was read from
+        std::string text;
+    };
     struct Column {
         std::vector<std::uint32_t> prefix;
         std::shared_ptr<const LoadedModule> module;
@@ -50,6 +55,7 @@ struct RenderMemo {
         const Table* table = nullptr;            // for a column of a table
         std::vector<std::optional<Item>> items;  // each found when a row first reaches it
         std::optional<Value> value;              // none for a record that is no object
+        std::optional<LeadPart> lead;
     };
 
     PrefixTree tree;  // no key begins another
@@ -66,6 +72,7 @@ using Item = RenderMemo::Item;
 using ItemFacts = RenderMemo::ItemFacts;
 using ValueMemo = RenderMemo::Value;
 using Column = RenderMemo::Column;
+using LeadPart = RenderMemo::LeadPart;
 
 bool is_exactly(const std::optional<std::string>& text, std::string_view expected) { return text && *text == expected; }
 
@@ -249,8 +256,11 @@ std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const Item
 }
 
 // Gives each part of the instance to `part(text, network_address)`; `item_at(k)` is item k's Item.
+// A first part that is not IMPLIED is read from its own arcs alone: with `lead`, one read for an
+// earlier row is taken again when the row starts with the same arcs.
 template <class ItemAt, class Part>
-void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_at, Part&& part) {
+void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_at, Part&& part,
+                  std::optional<LeadPart>* lead = nullptr) {
     std::size_t position = 0;
     // The InetAddressType value just read.
     bool carrying = false;
@@ -263,9 +273,20 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
         const bool rest_empty = position == arcs.size();
         if (rest_empty && (position == 0 || !implied)) break;
         const Item& item = item_at(k);
+        const bool reuse = k == 0 && lead && !implied;
+        if (reuse && *lead && arcs.size() >= (*lead)->arcs.size() &&
+            std::equal((*lead)->arcs.begin(), (*lead)->arcs.end(), arcs.begin())) {
+            carrying = item.facts.inet_address_type;
+            carried = arcs[0];
+            part(std::string_view((*lead)->text), item.facts.network_address);
+            position = (*lead)->arcs.size();
+            continue;
+        }
         auto decoded =
             decode_part(item.type, item.facts, implied, carrying ? &carried : nullptr, arcs.subspan(position));
         if (!decoded) break;
+        if (reuse)
+            *lead = LeadPart{std::vector<std::uint32_t>(arcs.begin(), arcs.begin() + decoded->used), decoded->text};
         // An empty IMPLIED OID has no text that reads back.
         if (rest_empty && decoded->text.empty()) break;
         carrying = !rest_empty && item.facts.inet_address_type;
@@ -296,10 +317,8 @@ void append_name(MibCatalog& catalog, Column& column, Arcs instance, std::string
     out += column.head;
     if (instance.empty()) return;
     if (!column.table) {
-        for (std::uint32_t arc : instance) {
-            out.push_back('.');
-            append_decimal(out, arc);
-        }
+        out.push_back('.');
+        snmp::append_dotted(out, instance);
         return;
     }
     const std::size_t start = out.size() + 1;
@@ -309,12 +328,20 @@ void append_name(MibCatalog& catalog, Column& column, Arcs instance, std::string
         if (!slot) slot = item_of(index_item_type(catalog, *column.module, column.table->index[k]));
         return *slot;
     };
-    decode_index(column.table->index, instance, item_at, [&](std::string_view text, bool network_address) {
-        out.push_back('.');
-        if (network_address) network_addresses.push_back(out.size());
-        out += text;
-    });
+    decode_index(
+        column.table->index, instance, item_at,
+        [&](std::string_view text, bool network_address) {
+            out.push_back('.');
+            if (network_address) network_addresses.push_back(out.size());
+            out += text;
+        },
+        &column.lead);
     if (!network_addresses.empty()) keep_network_address_arc(out, start, network_addresses);
+}
+
+void add_units(ValueText& text, std::optional<std::string_view> units) {
+    if (!units) return;
+    for (std::string* part : {&text.line, &text.value, &text.raw}) part->append(1, ' ').append(*units);
 }
 
 // value_text_with_type, then the units.
@@ -327,7 +354,8 @@ ValueText typed_text(std::string_view type_label, std::string_view text, std::op
     out.value.append(text);
     out.type_label = type_label;
     out.raw = out.value;
-    return append_units(std::move(out), units);
+    add_units(out, units);
+    return out;
 }
 
 ValueText integer_text(std::string_view type_label, Int128 value, const ValueMemo& memo) {
@@ -346,10 +374,17 @@ ValueText octet_string_text(const ValueMemo& memo, const snmp::OctetString& valu
     }
     if (memo.octet_hint) {
         if (auto hinted = format_octets_by_hint(*memo.octet_hint, value.bytes)) {
-            ValueText out = value_text_with_type("STRING", hinted->text);
+            ValueText out;
+            out.line.reserve(hinted->text.size() + 10);
+            out.line.append("STRING: ");
             // shown like a plain readable STRING, quoted in the line only
-            if (hinted->text_only) out.line = fmt::format("STRING: {}", quote_text(hinted->text));
-            return append_units(std::move(out), memo.units);
+            if (hinted->text_only) append_quoted(out.line, hinted->text);
+            else out.line.append(hinted->text);
+            out.type_label = "STRING";
+            out.raw = hinted->text;
+            out.value = std::move(hinted->text);
+            add_units(out, memo.units);
+            return out;
         }
     }
     return append_units(plain_value_text(value), memo.units);
@@ -419,8 +454,7 @@ std::string format_labels(const std::vector<Label>& labels) {
 }
 
 ValueText append_units(ValueText text, std::optional<std::string_view> units) {
-    if (!units) return text;
-    for (std::string* part : {&text.line, &text.value, &text.raw}) part->append(1, ' ').append(*units);
+    add_units(text, units);
     return text;
 }
 
@@ -510,19 +544,30 @@ std::string object_name(MibCatalog& catalog, const ObjectRef& ref) {
     return out;
 }
 
-RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value) {
-    RenderedVarbind out;
+void render_varbind_into(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value,
+                         RenderedVarbind& out) {
+    auto set = [](std::optional<std::string>& text, std::string_view to) {
+        if (text) text->assign(to);
+        else text.emplace(to);
+    };
     Lookup found = find_column(catalog, oid);
     Column* column = found.get();
     if (!column) {
-        if (found.module) out.module = std::string(*found.module);
+        if (found.module) set(out.module, *found.module);
+        else out.module.reset();
+        out.name.reset();
         out.value_text = plain_value_text(value);
-        return out;
+        return;
     }
-    out.module = column->module->name;
-    out.name.emplace();
+    set(out.module, column->module->name);
+    set(out.name, {});
     append_name(catalog, *column, oid.subspan(column->prefix.size()), *out.name);
     out.value_text = column->value ? object_value_text(catalog, *column->value, value) : plain_value_text(value);
+}
+
+RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value) {
+    RenderedVarbind out;
+    render_varbind_into(catalog, oid, value, out);
     return out;
 }
 

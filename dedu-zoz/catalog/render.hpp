@@ -27,6 +27,9 @@ struct RenderedVarbind {
 // Never fails: what the catalog cannot decode falls back to the plain value text.
 // May load module files (and add their warnings to the catalog).
 RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value);
+// The same into `out`, whose texts keep their room from an earlier row.
+void render_varbind_into(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value,
+                         RenderedVarbind& out);
 
 // The value text of render_varbind alone, for a caller that prints no name; it loads the same
 // module files in the same order.

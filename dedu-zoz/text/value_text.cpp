@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -37,6 +39,16 @@ std::optional<std::string_view> readable_text(const snmp::Bytes& bytes) {
     return text;
 }
 
+void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out.reserve(out.size() + bytes.size() * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) out.push_back(' ');
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0x0F]);
+    }
+}
+
 std::string ticks_text(std::uint32_t ticks) {
     std::uint32_t hundredths = ticks % 100;
     std::uint32_t total_seconds = ticks / 100;
@@ -53,8 +65,13 @@ std::string ticks_text(std::uint32_t ticks) {
 }  // namespace
 
 ValueText value_text_with_type(std::string_view type_label, std::string_view value_text) {
-    return ValueText{fmt::format("{}: {}", type_label, value_text), std::string(value_text), std::string(type_label),
-                     std::string(value_text)};
+    ValueText out;
+    out.line.reserve(type_label.size() + 2 + value_text.size());
+    out.line.append(type_label).append(": ").append(value_text);
+    out.value = value_text;
+    out.type_label = type_label;
+    out.raw = value_text;
+    return out;
 }
 
 ValueText uniform_value_text(std::string_view text) {
@@ -62,77 +79,117 @@ ValueText uniform_value_text(std::string_view text) {
     return ValueText{t, t, t, t};
 }
 
+void append_quoted(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
+    out.push_back('"');
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '"' && text[k] != '\\') continue;
+        out.append(text.substr(from, k - from)).push_back('\\');
+        from = k;
+    }
+    out.append(text.substr(from)).push_back('"');
+}
+
 std::string quote_text(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '"' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
+    append_quoted(out, text);
     return out;
 }
 
 std::string hex_text(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size() * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) out.push_back(' ');
-        fmt::format_to(std::back_inserter(out), "{:02X}", static_cast<unsigned char>(bytes[i]));
-    }
+    append_hex(out, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     return out;
 }
 
 std::string hex_text(const snmp::Bytes& bytes) {
-    return hex_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string out;
+    append_hex(out, bytes);
+    return out;
 }
 
-ValueText plain_value_text(const snmp::Value& value) {
+PlainParts plain_parts(const snmp::Value& value, std::string& scratch) {
+    scratch.clear();
+    auto typed = [&](std::string_view label) { return PlainParts{label, scratch, PlainParts::Form::typed}; };
+    auto number = [&](std::string_view label, auto v) {
+        char digits[24];
+        scratch.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+        return typed(label);
+    };
+    auto uniform = [](std::string_view text) { return PlainParts{text, text, PlainParts::Form::uniform}; };
     return std::visit(
-        [](const auto& v) -> ValueText {
+        [&](const auto& v) -> PlainParts {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, snmp::Integer>) {
-                return value_text_with_type("INTEGER", fmt::format("{}", v.value));
+                return number("INTEGER", v.value);
             } else if constexpr (std::is_same_v<T, snmp::OctetString>) {
-                if (auto text = readable_text(v.bytes)) {
-                    return ValueText{fmt::format("STRING: {}", quote_text(*text)), std::string(*text), "STRING",
-                                     std::string(*text)};
-                }
-                return value_text_with_type("Hex-STRING", hex_text(v.bytes));
+                if (auto text = readable_text(v.bytes)) return PlainParts{"STRING", *text, PlainParts::Form::quoted};
+                append_hex(scratch, v.bytes);
+                return typed("Hex-STRING");
             } else if constexpr (std::is_same_v<T, snmp::Null>) {
-                return uniform_value_text("NULL");
+                return uniform("NULL");
             } else if constexpr (std::is_same_v<T, snmp::ObjectId>) {
-                return value_text_with_type("OID", oid_text(v.arcs));
+                scratch = oid_text(v.arcs);
+                return typed("OID");
             } else if constexpr (std::is_same_v<T, snmp::IpAddress>) {
-                return value_text_with_type(
-                    "IpAddress", fmt::format("{}.{}.{}.{}", v.octets[0], v.octets[1], v.octets[2], v.octets[3]));
+                fmt::format_to(std::back_inserter(scratch), "{}.{}.{}.{}", v.octets[0], v.octets[1], v.octets[2],
+                               v.octets[3]);
+                return typed("IpAddress");
             } else if constexpr (std::is_same_v<T, snmp::Counter32>) {
-                return value_text_with_type("Counter32", fmt::format("{}", v.value));
+                return number("Counter32", v.value);
             } else if constexpr (std::is_same_v<T, snmp::Gauge32>) {
-                return value_text_with_type("Gauge32", fmt::format("{}", v.value));
+                return number("Gauge32", v.value);
             } else if constexpr (std::is_same_v<T, snmp::UInteger32>) {
-                return value_text_with_type("UInteger32", fmt::format("{}", v.value));
+                return number("UInteger32", v.value);
             } else if constexpr (std::is_same_v<T, snmp::TimeTicks>) {
-                return value_text_with_type("Timeticks", ticks_text(v.value));
+                scratch = ticks_text(v.value);
+                return typed("Timeticks");
             } else if constexpr (std::is_same_v<T, snmp::Opaque>) {
-                return value_text_with_type("Opaque", hex_text(v.bytes));
+                append_hex(scratch, v.bytes);
+                return typed("Opaque");
             } else if constexpr (std::is_same_v<T, snmp::NsapAddress>) {
-                return value_text_with_type("NsapAddress", hex_text(v.bytes));
+                append_hex(scratch, v.bytes);
+                return typed("NsapAddress");
             } else if constexpr (std::is_same_v<T, snmp::Counter64>) {
-                return value_text_with_type("Counter64", fmt::format("{}", v.value));
+                return number("Counter64", v.value);
             } else if constexpr (std::is_same_v<T, snmp::NoSuchObject>) {
-                return uniform_value_text(no_such_object_text);
+                return uniform(no_such_object_text);
             } else if constexpr (std::is_same_v<T, snmp::NoSuchInstance>) {
-                return uniform_value_text(no_such_instance_text);
+                return uniform(no_such_instance_text);
             } else if constexpr (std::is_same_v<T, snmp::EndOfMibView>) {
-                return uniform_value_text(end_of_mib_view_text);
+                return uniform(end_of_mib_view_text);
             } else {
                 static_assert(std::is_same_v<T, snmp::UnknownValue>);
-                return value_text_with_type(fmt::format("UNKNOWN(0x{:02X})", v.tag), hex_text(v.bytes));
+                // The label goes first in the scratch text, the hex after it.
+                fmt::format_to(std::back_inserter(scratch), "UNKNOWN(0x{:02X})", v.tag);
+                const std::size_t label_size = scratch.size();
+                append_hex(scratch, v.bytes);
+                const std::string_view all(scratch);
+                return PlainParts{all.substr(0, label_size), all.substr(label_size), PlainParts::Form::typed};
             }
         },
         value);
+}
+
+void append_plain_line(std::string& out, const PlainParts& parts) {
+    out.append(parts.type_label);
+    if (parts.form == PlainParts::Form::uniform) return;
+    out.append(": ");
+    if (parts.form == PlainParts::Form::quoted) append_quoted(out, parts.text);
+    else out.append(parts.text);
+}
+
+ValueText plain_value_text(const snmp::Value& value) {
+    std::string scratch;
+    const PlainParts parts = plain_parts(value, scratch);
+    if (parts.form == PlainParts::Form::uniform) return uniform_value_text(parts.type_label);
+    ValueText out;
+    append_plain_line(out.line, parts);
+    out.value = parts.text;
+    out.type_label = parts.type_label;
+    out.raw = parts.text;
+    return out;
 }
 
 }  // namespace dedu

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct Rendered {
     std::string line, value, type_label, raw;
     bool operator==(const Rendered&) const = default;
 };
+
+void PrintTo(const Rendered& r, std::ostream* os) {
+    *os << r.module.value_or("(none)") << " | " << r.name.value_or("(none)") << " | " << r.line << " | " << r.value
+        << " | " << r.type_label << " | " << r.raw;
+}
 
 Rendered render(dedu::MibCatalog& catalog, const Arcs& oid, const snmp::Value& value) {
     auto r = dedu::render_varbind(catalog, oid, value);
@@ -112,6 +118,42 @@ TEST(RenderMemo, EveryRowReadsAsInAFreshCatalog) {
     dedu::MibCatalog copy = catalog;
     for (std::size_t k = 0; k < fresh.size(); ++k)
         EXPECT_EQ(render(copy, oids[k / values.size()], values[k % values.size()]), fresh[k]);
+}
+
+// Rows of a walk often share their first INDEX part; whatever follows it, and however the
+// next row's first part differs (content, length, too few arcs), each reads as when alone.
+TEST(RenderMemo, RowsThatShareTheirFirstIndexPart) {
+    names_render_test::CatalogFolder folder;
+    const std::vector<std::string_view> rows = {
+        // a string, then more parts
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.48.3.1.3.6",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.48.3.1.3.7",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.48.2.1.3",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.49.3.1.3.6",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.3.101.116.104.3.1.3.6",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.5.101.116.104.48.49.3.1.3.6",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.48",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.48.3.1.3.6",
+        "1.3.6.1.4.1.32473.77.2.2.1.3.4.101.116.104.300.3.1.3.6",
+        // an address type, then the address it decides
+        "1.3.6.1.2.1.4.34.1.3.1.4.10.0.0.1",
+        "1.3.6.1.2.1.4.34.1.3.1.4.10.0.0.2",
+        "1.3.6.1.2.1.4.34.1.3.2.16.254.128.0.0.0.0.0.0.0.0.0.0.0.0.0.1",
+        "1.3.6.1.2.1.4.34.1.3.1.4.10.0",
+        "1.3.6.1.2.1.4.34.1.3.1.4.10.0.0.1",
+        // an IpAddress
+        "1.3.6.1.2.1.4.20.1.2.10.0.0.1",
+        "1.3.6.1.2.1.4.20.1.2.10.0.0.2",
+        "1.3.6.1.2.1.4.20.1.2.10.0.0",
+        "1.3.6.1.2.1.4.20.1.2.10.0.0.1.5",
+    };
+    const snmp::Value value = snmp::OctetString{Bytes{'a', 'b'}};
+    dedu::MibCatalog walked = folder.open();
+    for (auto row : rows) {
+        dedu::MibCatalog alone = folder.open();
+        EXPECT_EQ(render(walked, dotted(row), value), render(alone, dotted(row), value)) << row;
+    }
 }
 
 // A column is kept for the rows under it only while nothing in the catalog names an OID
