@@ -23,6 +23,8 @@ namespace dedu {
 struct RenderMemo {
     // What decoding one INDEX item needs besides its type.
     struct ItemFacts {
+        enum class Kind : std::uint8_t { number, ip_address, network_address, octets, object_id };
+        Kind kind = Kind::number;  // by the base type
         std::optional<std::uint64_t> fixed_size;
         std::optional<std::vector<OctetHintField>> hint;
         bool inet_address = false;
@@ -82,7 +84,14 @@ std::optional<std::uint64_t> fixed_size(const TypeDetails& details) {
 }
 
 ItemFacts facts_of(const ResolvedType& type) {
+    using Kind = ItemFacts::Kind;
     ItemFacts item;
+    const std::string_view base =
+        type.details.base_type ? std::string_view(*type.details.base_type) : std::string_view();
+    if (base == "IpAddress")
+        item.kind = is_exactly(type.type_name, "NetworkAddress") ? Kind::network_address : Kind::ip_address;
+    else if (base == "OCTET STRING" || base == "Opaque") item.kind = Kind::octets;
+    else if (base == "OBJECT IDENTIFIER") item.kind = Kind::object_id;
     item.fixed_size = fixed_size(type.details);
     if (type.details.hint) item.hint = parse_octet_hint(*type.details.hint);
     item.inet_address = is_exactly(type.type_name, "InetAddress");
@@ -226,25 +235,26 @@ std::optional<DecodedIndexPart> decode_string_part(const ItemFacts& item, bool i
 
 std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const ItemFacts& item, bool implied,
                                             const std::uint32_t* inet_address_type, Arcs arcs) {
-    const std::string_view base =
-        type.details.base_type ? std::string_view(*type.details.base_type) : std::string_view();
-    if (base == "IpAddress") {
-        if (is_exactly(type.type_name, "NetworkAddress")) {
-            if (arcs.size() < 5 || arcs[0] != 1) return std::nullopt;
-            auto text = ipv4_from_arcs(arcs.subspan(1, 4));
-            if (!text) return std::nullopt;
-            return DecodedIndexPart{std::move(*text), 5};
-        }
+    using Kind = ItemFacts::Kind;
+    switch (item.kind) {
+    case Kind::network_address: {
+        if (arcs.size() < 5 || arcs[0] != 1) return std::nullopt;
+        auto text = ipv4_from_arcs(arcs.subspan(1, 4));
+        if (!text) return std::nullopt;
+        return DecodedIndexPart{std::move(*text), 5};
+    }
+    case Kind::ip_address: {
         if (arcs.size() < 4) return std::nullopt;
         auto text = ipv4_from_arcs(arcs.first(4));
         if (!text) return std::nullopt;
         return DecodedIndexPart{std::move(*text), 4};
     }
-    if (base == "OCTET STRING" || base == "Opaque") return decode_string_part(item, implied, inet_address_type, arcs);
-    if (base == "OBJECT IDENTIFIER") {
+    case Kind::octets: return decode_string_part(item, implied, inet_address_type, arcs);
+    case Kind::object_id:
         if (implied) return DecodedIndexPart{snmp::dotted(arcs), arcs.size()};
         if (arcs.empty() || arcs[0] >= arcs.size()) return std::nullopt;
         return DecodedIndexPart{snmp::dotted(arcs.subspan(1, arcs[0])), static_cast<std::size_t>(arcs[0]) + 1};
+    case Kind::number: break;
     }
     if (arcs.empty()) return std::nullopt;
     for (const Label& label : type.details.labels) {
