@@ -292,6 +292,16 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
             position = (*lead)->arcs.size();
             continue;
         }
+        // A plain number, the commonest part, is written without a text of its own.
+        if (item.facts.kind == ItemFacts::Kind::number && item.type.details.labels.empty() && !rest_empty) {
+            char digits[12];
+            auto end = std::to_chars(digits, digits + sizeof digits, arcs[position]).ptr;
+            carrying = item.facts.inet_address_type;
+            if (carrying) carried = arcs[position];
+            part(std::string_view(digits, static_cast<std::size_t>(end - digits)), item.facts.network_address);
+            ++position;
+            continue;
+        }
         auto decoded =
             decode_part(item.type, item.facts, implied, carrying ? &carried : nullptr, arcs.subspan(position));
         if (!decoded) break;
@@ -377,6 +387,29 @@ ValueText integer_text(std::string_view type_label, Int128 value, const ValueMem
     return typed_text(type_label, int128_text(value), memo.units);
 }
 
+// A hinted string's texts, written over those of `out` (which keep their room).
+void set_hinted_text(ValueText& out, const HintText& hinted, std::optional<std::string_view> units) {
+    out.line.assign("STRING: ");
+    // shown like a plain readable STRING, quoted in the line only
+    if (hinted.text_only) append_quoted(out.line, hinted.text);
+    else out.line.append(hinted.text);
+    out.value.assign(hinted.text);
+    out.type_label.assign("STRING");
+    out.raw.assign(hinted.text);
+    add_units(out, units);
+}
+
+// A string that the object's hint formats, the common value of a walked table, written over
+// `out`; false for any other value.
+bool set_hinted_value_text(const ValueMemo& memo, const snmp::Value& value, ValueText& out) {
+    const auto* octets = std::get_if<snmp::OctetString>(&value);
+    if (!octets || !memo.octet_hint || memo.bits || memo.inet_address) return false;
+    auto hinted = format_octets_by_hint(*memo.octet_hint, octets->bytes);
+    if (!hinted) return false;
+    set_hinted_text(out, *hinted, memo.units);
+    return true;
+}
+
 ValueText octet_string_text(const ValueMemo& memo, const snmp::OctetString& value) {
     if (memo.bits) return value_text_with_type("BITS", bits_text(value.bytes, memo.details.bits));
     if (memo.inet_address) {
@@ -385,15 +418,7 @@ ValueText octet_string_text(const ValueMemo& memo, const snmp::OctetString& valu
     if (memo.octet_hint) {
         if (auto hinted = format_octets_by_hint(*memo.octet_hint, value.bytes)) {
             ValueText out;
-            out.line.reserve(hinted->text.size() + 10);
-            out.line.append("STRING: ");
-            // shown like a plain readable STRING, quoted in the line only
-            if (hinted->text_only) append_quoted(out.line, hinted->text);
-            else out.line.append(hinted->text);
-            out.type_label = "STRING";
-            out.raw = hinted->text;
-            out.value = std::move(hinted->text);
-            add_units(out, memo.units);
+            set_hinted_text(out, *hinted, memo.units);
             return out;
         }
     }
@@ -572,7 +597,9 @@ void render_varbind_into(MibCatalog& catalog, std::span<const std::uint32_t> oid
     set(out.module, column->module->name);
     set(out.name, {});
     append_name(catalog, *column, oid.subspan(column->prefix.size()), *out.name);
-    out.value_text = column->value ? object_value_text(catalog, *column->value, value) : plain_value_text(value);
+    if (!column->value) out.value_text = plain_value_text(value);
+    else if (!set_hinted_value_text(*column->value, value, out.value_text))
+        out.value_text = object_value_text(catalog, *column->value, value);
 }
 
 RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value) {

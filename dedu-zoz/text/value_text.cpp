@@ -33,6 +33,12 @@ std::optional<std::string_view> readable_text(const snmp::Bytes& bytes) {
     if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
     std::size_t pos = 0;
     while (pos < text.size()) {
+        const char32_t c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80) {
+            ++pos;  // most text is ASCII
+            if (is_unprintable_control(c)) return std::nullopt;
+            continue;
+        }
         auto cp = sys::next_code_point(text, pos);
         if (!cp || is_unprintable_control(*cp)) return std::nullopt;
     }
@@ -80,7 +86,6 @@ ValueText uniform_value_text(std::string_view text) {
 }
 
 void append_quoted(std::string& out, std::string_view text) {
-    out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
     std::size_t from = 0;
     for (std::size_t k = 0; k < text.size(); ++k) {
