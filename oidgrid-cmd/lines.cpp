@@ -37,14 +37,16 @@ std::size_t char_count(std::string_view text) {
 }
 
 void append_escaped_cell(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(c);
-        }
+    // Runs without a tab, LF or CR go in whole.
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c != '\t' && c != '\n' && c != '\r') continue;
+        out.append(text.substr(from, k - from)).push_back('\\');
+        out.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : 'r');
+        from = k + 1;
     }
+    out.append(text.substr(from));
 }
 
 std::string escape_cell(std::string_view text) {
@@ -119,6 +121,10 @@ TableLines::TableLines(std::span<const std::string> headings, std::span<const st
 
 void TableLines::line(std::size_t n, std::string& out) const {
     out.clear();
+    append_line(n, out);
+}
+
+void TableLines::append_line(std::size_t n, std::string& out) const {
     const std::size_t columns = headings_.size();
     if (n < heading_lines_) {
         if (n == 0) {

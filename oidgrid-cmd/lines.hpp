@@ -51,6 +51,8 @@ public:
     std::size_t size() const { return heading_lines_ + rows_; }
     // Line `n` (below size()), without its line end, in place of the buffer's text.
     void line(std::size_t n, std::string& out) const;
+    // The same line after the buffer's text.
+    void append_line(std::size_t n, std::string& out) const;
     const std::vector<std::size_t>& widths() const { return widths_; }
 
 private:

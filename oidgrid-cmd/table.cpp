@@ -24,10 +24,8 @@ struct TextAt {
 
 WriteOutcome write_lines(const TableLines& lines, dedu::StdoutWriter& out) {
     std::string chunk;
-    std::string line;
     for (std::size_t n = 0; n < lines.size() && !out.ended(); ++n) {
-        lines.line(n, line);
-        chunk += line;
+        lines.append_line(n, chunk);
         chunk.push_back('\n');
         if (chunk.size() >= write_size) {
             out.write(chunk);
