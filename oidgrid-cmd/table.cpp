@@ -130,7 +130,7 @@ asio::awaitable<std::expected<void, std::string>> run_table(snmp::Oid oid, const
         for (std::uint32_t column : hidden_columns(*table)) store.hide_column(column);
 
     const bool csv = cli.csv;
-    dedu::OnVarbind on_varbind = [&store, catalog, csv](snmp::VarBind variable) {
+    dedu::OnVarbind on_varbind = [&store, catalog, csv](const snmp::VarBind& variable) {
         return collect_varbind(store, catalog, csv, variable);
     };
     dedu::OnSkipped on_skipped = [](const dedu::SkippedStretch& stretch) {

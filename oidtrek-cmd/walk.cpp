@@ -111,7 +111,7 @@ asio::awaitable<std::expected<void, std::string>> run_walk(snmp::Oid start, std:
         return summary;
     };
     if (!walk_error) {
-        dedu::OnVarbind on_varbind = [&printer](snmp::VarBind varbind) { return print_row(printer, varbind); };
+        dedu::OnVarbind on_varbind = [&printer](const snmp::VarBind& varbind) { return print_row(printer, varbind); };
         // At once, after the rows before the stretch.
         dedu::OnSkipped on_skipped = [&printer](const dedu::SkippedStretch& stretch) {
             (void)flush(printer);

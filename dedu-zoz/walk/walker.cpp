@@ -247,17 +247,21 @@ asio::awaitable<std::expected<WalkSummary, std::string>> walk_subtree(snmp::Oid 
         }
 
         if (batch.empty()) co_return summary;
-        for (snmp::VarBind& varbind : batch) {
+        // Each variable is checked against the one before it; `last` takes the
+        // batch's final OID once, after the batch.
+        const snmp::Oid* previous = &last;
+        for (const snmp::VarBind& varbind : batch) {
             if (snmp::is_exception(varbind.value)) co_return summary;
-            if (!(last < varbind.oid))
+            if (!(*previous < varbind.oid))
                 co_return std::unexpected(
                     fmt::format("agent returned OID {} that does not increase", snmp::with_dot(varbind.oid)));
             if (is_past_end(end, varbind.oid)) co_return summary;
-            last = varbind.oid;
-            auto accepted = on_varbind(std::move(varbind));
+            previous = &varbind.oid;
+            auto accepted = on_varbind(varbind);
             if (!accepted) co_return std::unexpected(std::move(accepted.error()));
             summary.delivered = true;
         }
+        last = std::move(batch.back().oid);
     }
 }
 

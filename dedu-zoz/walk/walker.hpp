@@ -42,7 +42,7 @@ struct WalkSummary {
 
 // Called once per accepted variable, synchronously between requests; an
 // error text stops the walk at once and becomes its result.
-using OnVarbind = std::function<std::expected<void, std::string>(snmp::VarBind)>;
+using OnVarbind = std::function<std::expected<void, std::string>(const snmp::VarBind&)>;
 
 // The variables after `last` through `resume` could not be read (genErr)
 // and were stepped over; the walk goes on after `resume`.

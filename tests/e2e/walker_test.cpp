@@ -64,7 +64,7 @@ Walked walk(std::uint16_t port, dedu::SnmpVersion version, const std::string& st
     Walked out;
     testing::internal::CaptureStderr();
     with_client(port, session(version, community), [&](snmp::Client& client) -> asio::awaitable<void> {
-        dedu::OnVarbind on_varbind = [&](snmp::VarBind varbind) -> std::expected<void, std::string> {
+        dedu::OnVarbind on_varbind = [&](const snmp::VarBind& varbind) -> std::expected<void, std::string> {
             if (out.oids.size() + 1 == fail_at) return std::unexpected(std::string("failed to write output: stop"));
             out.oids.push_back(T(varbind.oid));
             out.events.push_back(T(varbind.oid));
