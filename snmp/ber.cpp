@@ -215,10 +215,9 @@ std::expected<Oid, std::string> decode_oid(std::span<const std::uint8_t> content
         defects.push_back("empty OBJECT IDENTIFIER");
         return arcs;
     }
-    // Every row of a walk decodes one: the arcs are written in place (there
-    // are at most one per octet, plus the split first one) and trimmed after.
-    arcs.resize(content.size() + 1);
-    std::uint32_t* out = arcs.data();
+    // Every row of a walk decodes one: the arcs are gathered here (one more
+    // than allowed is the most ever written) and copied once.
+    std::uint32_t out[max_oid_arcs + 2];
     const std::uint8_t* p = content.data();
     const std::uint8_t* const end = p + content.size();
     // One sub-identifier of several octets, or the failure that ends the OID.
@@ -253,7 +252,7 @@ std::expected<Oid, std::string> decode_oid(std::span<const std::uint8_t> content
         if (may_be_long && count > max_oid_arcs)
             return std::unexpected(fmt::format("OID has more than {} arcs", max_oid_arcs));
     }
-    arcs.resize(count);
+    arcs.assign(out, out + count);
     return arcs;
 }
 

@@ -27,7 +27,7 @@ void append_dotted(std::string& out, std::span<const std::uint32_t> arcs) {
     // Every printed row has one: written in place, at most ten digits and a dot an arc.
     const std::size_t before = out.size();
     out.resize_and_overwrite(before + arcs.size() * 11, [&](char* text, std::size_t) {
-        // Arcs are mostly of one or two digits.
+        // Arcs are mostly of one to four digits.
         static constexpr char pairs[] =
             "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -41,6 +41,17 @@ void append_dotted(std::string& out, std::span<const std::uint32_t> arcs) {
             } else if (arc < 100) {
                 *at++ = pairs[2 * arc];
                 *at++ = pairs[2 * arc + 1];
+            } else if (arc < 10000) {
+                const std::uint32_t high = arc / 100;
+                const std::uint32_t low = arc % 100;
+                if (high < 10) {
+                    *at++ = static_cast<char>('0' + high);
+                } else {
+                    *at++ = pairs[2 * high];
+                    *at++ = pairs[2 * high + 1];
+                }
+                *at++ = pairs[2 * low];
+                *at++ = pairs[2 * low + 1];
             } else {
                 at = std::to_chars(at, at + 10, arc).ptr;
             }
