@@ -253,14 +253,11 @@ IndexSplitter::IndexSplitter(const dedu::TableRef* table, dedu::MibCatalog* cata
     with_table_ = true;
     const std::vector<dedu::IndexItem>& items = table->module->info.tables[table->table].index;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        Item item;
-        item.type = dedu::index_item_type(*catalog, *table->module, items[k]);
-        item.implied = k + 1 == items.size() && items[k].implied;
-        item.inet_address_type = item.type.type_name && *item.type.type_name == "InetAddressType";
-        items_.push_back(std::move(item));
+        dedu::ResolvedType type = dedu::index_item_type(*catalog, *table->module, items[k]);
+        const bool inet_address_type = type.type_name && *type.type_name == "InetAddressType";
+        items_.push_back(Item{dedu::IndexPartDecoder(std::move(type)), k + 1 == items.size() && items[k].implied,
+                              inet_address_type});
     }
-    decoders_.reserve(items_.size());
-    for (const Item& item : items_) decoders_.emplace_back(item.type);
 }
 
 void IndexSplitter::split(std::span<const std::uint32_t> index, std::vector<std::string>& cells) {
@@ -274,18 +271,14 @@ void IndexSplitter::split(std::span<const std::uint32_t> index, std::vector<std:
     bool fits = !items_.empty();
     for (std::size_t k = 0; k < items_.size(); ++k) {
         const Item& item = items_[k];
-        // Rows in index order mostly share their first part: one that is not
-        // IMPLIED is read from its own arcs alone, so a read is taken again.
+        // Rows in index order mostly share their first part.
         const bool first = k == 0 && !item.implied;
         std::optional<dedu::DecodedIndexPart> part;
-        if (first && lead_ && remaining.size() >= lead_->arcs.size() &&
-            std::equal(lead_->arcs.begin(), lead_->arcs.end(), remaining.begin())) {
-            part = dedu::DecodedIndexPart{lead_->text, lead_->arcs.size()};
+        if (const dedu::DecodedIndexPart* kept = first ? lead_.find(remaining) : nullptr) {
+            part = *kept;
         } else {
-            part = decoders_[k].decode(item.implied, carry, remaining);
-            if (first && part && part->used <= remaining.size())
-                lead_ =
-                    Lead{{remaining.begin(), remaining.begin() + static_cast<std::ptrdiff_t>(part->used)}, part->text};
+            part = item.decoder.decode(item.implied, carry, remaining);
+            if (first && part) lead_.keep(remaining, *part);
         }
         if (!part || part->used > remaining.size()) {
             fits = false;

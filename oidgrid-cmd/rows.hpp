@@ -152,19 +152,13 @@ public:
 
 private:
     struct Item {
-        dedu::ResolvedType type;
+        dedu::IndexPartDecoder decoder;  // its hint parsed once
         bool implied = false;
         bool inet_address_type = false;
     };
     bool with_table_ = false;
     std::vector<Item> items_;
-    std::vector<dedu::IndexPartDecoder> decoders_;  // one per item, its hint parsed once
-    // The first part of the last row split, and the arcs it was read from.
-    struct Lead {
-        std::vector<std::uint32_t> arcs;
-        std::string text;
-    };
-    std::optional<Lead> lead_;
+    dedu::LeadPartMemo lead_;  // of the last row split
     bool does_not_fit_ = false;
 };
 

@@ -28,7 +28,6 @@ struct RenderMemo {
         std::optional<std::uint64_t> fixed_size;
         std::optional<std::vector<OctetHintField>> hint;
         bool inet_address = false;
-        bool network_address = false;  // NetworkAddress over IpAddress
         bool inet_address_type = false;
     };
     struct Item {
@@ -45,11 +44,6 @@ struct RenderMemo {
         bool bits = false;
         bool inet_address = false;
     };
-    // The first INDEX part of the last row named, kept for the rows after it that share it.
-    struct LeadPart {
-        std::vector<std::uint32_t> arcs;  // those it was read from
-        std::string text;
-    };
     struct Column {
         std::vector<std::uint32_t> prefix;
         std::shared_ptr<const LoadedModule> module;
@@ -57,7 +51,7 @@ struct RenderMemo {
         const Table* table = nullptr;            // for a column of a table
         std::vector<std::optional<Item>> items;  // each found when a row first reaches it
         std::optional<Value> value;              // none for a record that is no object
-        std::optional<LeadPart> lead;
+        LeadPartMemo lead;                       // of the last row named
     };
 
     PrefixTree tree;  // no key begins another
@@ -74,7 +68,6 @@ using Item = RenderMemo::Item;
 using ItemFacts = RenderMemo::ItemFacts;
 using ValueMemo = RenderMemo::Value;
 using Column = RenderMemo::Column;
-using LeadPart = RenderMemo::LeadPart;
 
 bool is_exactly(const std::optional<std::string>& text, std::string_view expected) { return text && *text == expected; }
 
@@ -95,8 +88,6 @@ ItemFacts facts_of(const ResolvedType& type) {
     item.fixed_size = fixed_size(type.details);
     if (type.details.hint) item.hint = parse_octet_hint(*type.details.hint);
     item.inet_address = is_exactly(type.type_name, "InetAddress");
-    item.network_address =
-        is_exactly(type.type_name, "NetworkAddress") && is_exactly(type.details.base_type, "IpAddress");
     item.inet_address_type = is_exactly(type.type_name, "InetAddressType");
     return item;
 }
@@ -185,10 +176,10 @@ Lookup find_column(MibCatalog& catalog, Arcs oid) {
     return out;
 }
 
-void append_decimal(std::string& out, std::uint32_t value) {
-    char digits[12];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+// An arc in decimal, written into `digits`.
+std::string_view decimal(std::uint32_t arc, char (&digits)[10]) {
+    auto end = std::to_chars(digits, digits + sizeof digits, arc).ptr;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 std::optional<std::string> ipv4_from_arcs(Arcs arcs) {
@@ -260,17 +251,15 @@ std::optional<DecodedIndexPart> decode_part(const ResolvedType& type, const Item
     for (const Label& label : type.details.labels) {
         if (label.value == static_cast<std::int64_t>(arcs[0])) return DecodedIndexPart{label.name, 1};
     }
-    std::string number;
-    append_decimal(number, arcs[0]);
-    return DecodedIndexPart{std::move(number), 1};
+    char digits[10];
+    return DecodedIndexPart{std::string(decimal(arcs[0], digits)), 1};
 }
 
 // Gives each part of the instance to `part(text, network_address)`; `item_at(k)` is item k's Item.
-// A first part that is not IMPLIED is read from its own arcs alone: with `lead`, one read for an
-// earlier row is taken again when the row starts with the same arcs.
+// With `lead`, a first part read for an earlier row is taken again.
 template <class ItemAt, class Part>
 void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_at, Part&& part,
-                  std::optional<LeadPart>* lead = nullptr) {
+                  LeadPartMemo* lead = nullptr) {
     std::size_t position = 0;
     // The InetAddressType value just read.
     bool carrying = false;
@@ -283,41 +272,39 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
         const bool rest_empty = position == arcs.size();
         if (rest_empty && (position == 0 || !implied)) break;
         const Item& item = item_at(k);
+        const bool network_address = item.facts.kind == ItemFacts::Kind::network_address;
         const bool reuse = k == 0 && lead && !implied;
-        if (reuse && *lead && arcs.size() >= (*lead)->arcs.size() &&
-            std::equal((*lead)->arcs.begin(), (*lead)->arcs.end(), arcs.begin())) {
+        if (const DecodedIndexPart* kept = reuse ? lead->find(arcs) : nullptr) {
             carrying = item.facts.inet_address_type;
             carried = arcs[0];
-            part(std::string_view((*lead)->text), item.facts.network_address);
-            position = (*lead)->arcs.size();
+            part(std::string_view(kept->text), network_address);
+            position = kept->used;
             continue;
         }
-        // A plain number, the commonest part, is written without a text of its own.
+        // A plain number, the commonest part, is written without a DecodedIndexPart: its string
+        // and moves are a good part of what naming a row costs.
         if (item.facts.kind == ItemFacts::Kind::number && item.type.details.labels.empty() && !rest_empty) {
-            char digits[12];
-            auto end = std::to_chars(digits, digits + sizeof digits, arcs[position]).ptr;
+            char digits[10];
             carrying = item.facts.inet_address_type;
             if (carrying) carried = arcs[position];
-            part(std::string_view(digits, static_cast<std::size_t>(end - digits)), item.facts.network_address);
+            part(decimal(arcs[position], digits), false);
             ++position;
             continue;
         }
         auto decoded =
             decode_part(item.type, item.facts, implied, carrying ? &carried : nullptr, arcs.subspan(position));
         if (!decoded) break;
-        if (reuse)
-            *lead = LeadPart{std::vector<std::uint32_t>(arcs.begin(), arcs.begin() + decoded->used), decoded->text};
+        if (reuse) lead->keep(arcs, *decoded);
         // An empty IMPLIED OID has no text that reads back.
         if (rest_empty && decoded->text.empty()) break;
         carrying = !rest_empty && item.facts.inet_address_type;
         if (carrying) carried = arcs[position];
-        part(std::string_view(decoded->text), item.facts.network_address);
+        part(std::string_view(decoded->text), network_address);
         position += decoded->used;
     }
     for (; position < arcs.size(); ++position) {
-        char digits[12];
-        auto end = std::to_chars(digits, digits + sizeof digits, arcs[position]).ptr;
-        part(std::string_view(digits, static_cast<std::size_t>(end - digits)), false);
+        char digits[10];
+        part(decimal(arcs[position], digits), false);
     }
 }
 
@@ -399,30 +386,25 @@ void set_hinted_text(ValueText& out, const HintText& hinted, std::optional<std::
     add_units(out, units);
 }
 
-// A string that the object's hint formats, the common value of a walked table, written over
-// `out`; false for any other value.
-bool set_hinted_value_text(const ValueMemo& memo, const snmp::Value& value, ValueText& out) {
-    const auto* octets = std::get_if<snmp::OctetString>(&value);
-    if (!octets || !memo.octet_hint || memo.bits || memo.inet_address) return false;
-    auto hinted = format_octets_by_hint(*memo.octet_hint, octets->bytes);
-    if (!hinted) return false;
-    set_hinted_text(out, *hinted, memo.units);
-    return true;
-}
-
-ValueText octet_string_text(const ValueMemo& memo, const snmp::OctetString& value) {
-    if (memo.bits) return value_text_with_type("BITS", bits_text(value.bytes, memo.details.bits));
+// Written over `out`: a walked table's strings, mostly hinted, then reuse the room of the row before.
+void set_octet_string_text(const ValueMemo& memo, const snmp::OctetString& value, ValueText& out) {
+    if (memo.bits) {
+        out = value_text_with_type("BITS", bits_text(value.bytes, memo.details.bits));
+        return;
+    }
     if (memo.inet_address) {
-        if (auto text = inet_address_text(value.bytes)) return typed_text("STRING", *text, memo.units);
+        if (auto text = inet_address_text(value.bytes)) {
+            out = typed_text("STRING", *text, memo.units);
+            return;
+        }
     }
     if (memo.octet_hint) {
         if (auto hinted = format_octets_by_hint(*memo.octet_hint, value.bytes)) {
-            ValueText out;
             set_hinted_text(out, *hinted, memo.units);
-            return out;
+            return;
         }
     }
-    return append_units(plain_value_text(value), memo.units);
+    out = append_units(plain_value_text(value), memo.units);
 }
 
 std::optional<std::string> name_of_oid(MibCatalog& catalog, Arcs oid) {
@@ -454,7 +436,9 @@ ValueText object_value_text(MibCatalog& catalog, const ValueMemo& memo, const sn
             } else if constexpr (std::is_same_v<T, snmp::Counter64>) {
                 return integer_text("Counter64", static_cast<Int128>(v.value), memo);
             } else if constexpr (std::is_same_v<T, snmp::OctetString>) {
-                return octet_string_text(memo, v);
+                ValueText out;
+                set_octet_string_text(memo, v, out);
+                return out;
             } else if constexpr (std::is_same_v<T, snmp::ObjectId>) {
                 return oid_value_text(catalog, v);
             } else if constexpr (std::is_same_v<T, snmp::Null> || std::is_same_v<T, snmp::NoSuchObject> ||
@@ -539,20 +523,24 @@ std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool
     return decode_part(type, facts_of(type), implied, inet_address_type ? &*inet_address_type : nullptr, arcs);
 }
 
-struct IndexPartDecoder::Prepared {
-    ResolvedType type;
-    ItemFacts facts;
-};
-
-IndexPartDecoder::IndexPartDecoder(ResolvedType type) {
-    ItemFacts facts = facts_of(type);
-    prepared_ = std::make_unique<Prepared>(Prepared{std::move(type), std::move(facts)});
+const DecodedIndexPart* LeadPartMemo::find(std::span<const std::uint32_t> arcs) const {
+    if (!part_ || arcs.size() < arcs_.size() || !std::equal(arcs_.begin(), arcs_.end(), arcs.begin())) return nullptr;
+    return &*part_;
 }
+
+void LeadPartMemo::keep(std::span<const std::uint32_t> arcs, const DecodedIndexPart& part) {
+    if (part.used > arcs.size()) return;
+    arcs_.assign(arcs.begin(), arcs.begin() + static_cast<std::ptrdiff_t>(part.used));
+    part_ = part;
+}
+
+struct IndexPartDecoder::Prepared : Item {};
+
+IndexPartDecoder::IndexPartDecoder(ResolvedType type)
+    : prepared_(std::make_unique<Prepared>(Prepared{item_of(std::move(type))})) {}
 IndexPartDecoder::IndexPartDecoder(IndexPartDecoder&&) noexcept = default;
 IndexPartDecoder& IndexPartDecoder::operator=(IndexPartDecoder&&) noexcept = default;
 IndexPartDecoder::~IndexPartDecoder() = default;
-
-const ResolvedType& IndexPartDecoder::type() const { return prepared_->type; }
 
 std::optional<DecodedIndexPart> IndexPartDecoder::decode(bool implied, std::optional<std::uint32_t> inet_address_type,
                                                          std::span<const std::uint32_t> arcs) const {
@@ -598,8 +586,9 @@ void render_varbind_into(MibCatalog& catalog, std::span<const std::uint32_t> oid
     set(out.name, {});
     append_name(catalog, *column, oid.subspan(column->prefix.size()), *out.name);
     if (!column->value) out.value_text = plain_value_text(value);
-    else if (!set_hinted_value_text(*column->value, value, out.value_text))
-        out.value_text = object_value_text(catalog, *column->value, value);
+    else if (const auto* octets = std::get_if<snmp::OctetString>(&value))
+        set_octet_string_text(*column->value, *octets, out.value_text);
+    else out.value_text = object_value_text(catalog, *column->value, value);
 }
 
 RenderedVarbind render_varbind(MibCatalog& catalog, std::span<const std::uint32_t> oid, const snmp::Value& value) {

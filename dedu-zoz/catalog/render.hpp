@@ -53,6 +53,20 @@ std::optional<DecodedIndexPart> decode_index_part(const ResolvedType& type, bool
                                                   std::optional<std::uint32_t> inet_address_type,
                                                   std::span<const std::uint32_t> arcs);
 
+// The first INDEX part of a row, kept for the rows after it: a first part that is not IMPLIED is
+// read from its own arcs alone, so a row that starts with the same arcs has the same part.
+class LeadPartMemo {
+public:
+    // The part kept, when `arcs` (the instance) starts with the arcs it was read from.
+    const DecodedIndexPart* find(std::span<const std::uint32_t> arcs) const;
+    // `part` as read from the start of `arcs`.
+    void keep(std::span<const std::uint32_t> arcs, const DecodedIndexPart& part);
+
+private:
+    std::optional<DecodedIndexPart> part_;
+    std::vector<std::uint32_t> arcs_;
+};
+
 // decode_index_part with what the type needs prepared once, for an item read in many rows.
 class IndexPartDecoder {
 public:
@@ -61,7 +75,6 @@ public:
     IndexPartDecoder& operator=(IndexPartDecoder&&) noexcept;
     ~IndexPartDecoder();
 
-    const ResolvedType& type() const;
     std::optional<DecodedIndexPart> decode(bool implied, std::optional<std::uint32_t> inet_address_type,
                                            std::span<const std::uint32_t> arcs) const;
 
