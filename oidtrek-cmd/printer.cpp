@@ -14,19 +14,13 @@ namespace {
 // Big enough for one answer of many rows; a longer run of rows leaves in pieces.
 constexpr std::size_t flush_size = 64 * 1024;
 
-// The dotted OID with its leading dot.
-void append_oid(std::string& line, const snmp::Oid& oid) {
-    line.push_back('.');
-    snmp::append_dotted(line, oid);
-}
-
 void plain_row(RowPrinter& p, const snmp::VarBind& vb, std::string& out) {
     const dedu::PlainParts parts = dedu::plain_parts(vb.value, p.scratch);
     if (p.quiet && !p.csv) {
         out.append(parts.text);
         return;
     }
-    append_oid(out, vb.oid);
+    snmp::append_with_dot(out, vb.oid);
     if (p.csv) {
         // An OID never needs quoting.
         out.push_back(',');
@@ -62,7 +56,7 @@ void append_row(RowPrinter& p, const snmp::VarBind& vb, std::string& out) {
 
     const dedu::ValueText& text = rendered.value_text;
     if (p.csv) {
-        append_oid(out, vb.oid);
+        snmp::append_with_dot(out, vb.oid);
         out.push_back(',');
         if (rendered.name) dedu::append_csv_field(out, *rendered.name);
         out.push_back(',');
@@ -83,7 +77,7 @@ void append_row(RowPrinter& p, const snmp::VarBind& vb, std::string& out) {
         out.append(*rendered.name).append(" = ").append(text.line);
         return;
     }
-    append_oid(out, vb.oid);
+    snmp::append_with_dot(out, vb.oid);
     out.append(" = ").append(text.line);
     if (!rendered.name && !p.numeric) out.append("  [").append(mib).append("]");
 }

@@ -62,7 +62,6 @@ void append_dotted(std::string& out, std::span<const std::uint32_t> arcs) {
 
 std::string dotted(std::span<const std::uint32_t> arcs) {
     std::string out;
-    out.reserve(arcs.size() * 4);
     append_dotted(out, arcs);
     return out;
 }

@@ -30,6 +30,11 @@ std::expected<ObjectId, std::string> make_oid(Oid arcs);
 std::string dotted(std::span<const std::uint32_t> arcs);
 // The same text appended to `out`.
 void append_dotted(std::string& out, std::span<const std::uint32_t> arcs);
+// The text of with_dot below appended to `out`: a "." and the dotted arcs.
+inline void append_with_dot(std::string& out, std::span<const std::uint32_t> arcs) {
+    out.push_back('.');
+    append_dotted(out, arcs);
+}
 
 // An OID as the programs print it, with its leading dot:
 // fmt::format("at {}", snmp::with_dot(oid)) gives "at .1.3.6.1".
@@ -50,8 +55,8 @@ inline bool oid_starts_with(const Oid& oid, const Oid& prefix) {
 template <>
 struct fmt::formatter<snmp::WithDot> : fmt::formatter<std::string_view> {
     auto format(const snmp::WithDot& oid, fmt::format_context& ctx) const {
-        std::string text(1, '.');
-        snmp::append_dotted(text, oid.arcs);
+        std::string text;
+        snmp::append_with_dot(text, oid.arcs);
         return fmt::formatter<std::string_view>::format(text, ctx);
     }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dedu-zoz/text/parse.hpp"
+#include "dedu-zoz/text/value_text.hpp"
 #include "sys/unicode.hpp"
 
 namespace dedu {
@@ -65,23 +66,9 @@ std::size_t utf8_length(char32_t c) {
     return 4;
 }
 
-// Text formats carry UTF-8 without control characters other than tab, LF and CR.
-bool displayable_text(std::span<const std::uint8_t> octets) {
-    std::string_view s(reinterpret_cast<const char*>(octets.data()), octets.size());
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        char32_t c = static_cast<unsigned char>(s[pos]);
-        if (c < 0x80) {
-            ++pos;  // most text is ASCII
-        } else {
-            auto cp = sys::next_code_point(s, pos);
-            if (!cp) return false;
-            c = *cp;
-        }
-        if (c == U'\t' || c == U'\n' || c == U'\r') continue;
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-    }
-    return true;
+// Text formats carry text that can be shown as it is.
+bool shows_as_text(std::span<const std::uint8_t> octets) {
+    return displayable_text(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()));
 }
 
 // The radix of a one-letter integer hint: b, d, o or x.
@@ -179,12 +166,6 @@ std::optional<HintText> format_octets_by_hint(std::span<const OctetHintField> fi
     out.text_only = std::all_of(fields.begin(), fields.end(), [](const OctetHintField& f) {
         return f.format == HintFormat::A || f.format == HintFormat::T;
     });
-    // "255a", the hint of most text: the octets are one field, or none.
-    if (fields.size() == 1 && out.text_only && !fields[0].repeat && octets.size() <= fields[0].length) {
-        if (!displayable_text(octets)) return std::nullopt;
-        out.text.assign(reinterpret_cast<const char*>(octets.data()), octets.size());
-        return out;
-    }
     const std::size_t n = octets.size();
     std::size_t pos = 0;
     std::size_t fi = 0;
@@ -212,7 +193,7 @@ std::optional<HintText> format_octets_by_hint(std::span<const OctetHintField> fi
                 break;
             case HintFormat::A:
             case HintFormat::T:
-                if (!displayable_text(field)) return std::nullopt;
+                if (!shows_as_text(field)) return std::nullopt;
                 out.text.append(reinterpret_cast<const char*>(field.data()), field.size());
                 break;
             }

@@ -223,6 +223,10 @@ void arcs_to_texts(std::vector<std::string>& texts, const std::vector<std::uint3
     for (auto arc : arcs) texts.push_back(fmt::format("{}", arc));
 }
 
-std::string oid_text(const snmp::Oid& oid) { return fmt::format("{}", snmp::with_dot(oid)); }
+std::string oid_text(const snmp::Oid& oid) {
+    std::string text;
+    snmp::append_with_dot(text, oid);
+    return text;
+}
 
 }  // namespace dedu

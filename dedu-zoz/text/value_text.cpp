@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "dedu-zoz/text/parse.hpp"
+#include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
 
 namespace dedu {
@@ -21,27 +21,12 @@ constexpr std::string_view no_such_instance_text = "No Such Instance currently e
 constexpr std::string_view end_of_mib_view_text =
     "No more variables left in this MIB View (It is past the end of the MIB tree)";
 
-bool is_unprintable_control(char32_t cp) {
-    if (cp == 0x09 || cp == 0x0A || cp == 0x0D) return false;
-    return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
-}
-
 // The readable text of an OCTET STRING, or none when it must print as hex.
 std::optional<std::string_view> readable_text(const snmp::Bytes& bytes) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // C strings often arrive with their terminator
     if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const char32_t c = static_cast<unsigned char>(text[pos]);
-        if (c < 0x80) {
-            ++pos;  // most text is ASCII
-            if (is_unprintable_control(c)) return std::nullopt;
-            continue;
-        }
-        auto cp = sys::next_code_point(text, pos);
-        if (!cp || is_unprintable_control(*cp)) return std::nullopt;
-    }
+    if (!displayable_text(text)) return std::nullopt;
     return text;
 }
 
@@ -69,6 +54,23 @@ std::string ticks_text(std::uint32_t ticks) {
 }
 
 }  // namespace
+
+bool displayable_text(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80) {
+            ++pos;  // most text is ASCII
+        } else {
+            auto cp = sys::next_code_point(text, pos);
+            if (!cp) return false;
+            c = *cp;
+        }
+        if (c == U'\t' || c == U'\n' || c == U'\r') continue;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    }
+    return true;
+}
 
 ValueText value_text_with_type(std::string_view type_label, std::string_view value_text) {
     ValueText out;
@@ -135,7 +137,7 @@ PlainParts plain_parts(const snmp::Value& value, std::string& scratch) {
             } else if constexpr (std::is_same_v<T, snmp::Null>) {
                 return uniform("NULL");
             } else if constexpr (std::is_same_v<T, snmp::ObjectId>) {
-                scratch = oid_text(v.arcs);
+                snmp::append_with_dot(scratch, v.arcs);
                 return typed("OID");
             } else if constexpr (std::is_same_v<T, snmp::IpAddress>) {
                 fmt::format_to(std::back_inserter(scratch), "{}.{}.{}.{}", v.octets[0], v.octets[1], v.octets[2],

@@ -32,6 +32,8 @@ PlainParts plain_parts(const snmp::Value& value, std::string& scratch);
 void append_plain_line(std::string& out, const PlainParts& parts);
 ValueText value_text_with_type(std::string_view type_label, std::string_view value_text);
 ValueText uniform_value_text(std::string_view text);
+// UTF-8 without control characters other than tab, LF and CR: text that can be shown as it is.
+bool displayable_text(std::string_view text);
 std::string quote_text(std::string_view text);
 void append_quoted(std::string& out, std::string_view text);
 std::string hex_text(const snmp::Bytes& bytes);
