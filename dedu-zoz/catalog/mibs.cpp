@@ -215,10 +215,6 @@ IndexHit index_lookup(std::string_view index, std::span<const std::uint32_t> oid
     return {};
 }
 
-}  // namespace detail
-
-namespace detail {
-
 std::expected<std::string, std::string> gunzip(std::string_view bytes, std::size_t max_bytes) {
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return std::unexpected(std::string("cannot start the decompressor"));

@@ -48,7 +48,7 @@ struct IndexPartType {
     bool implied = false;  // only for the table's last item
 };
 
-// The IndexPartType of item `position` (below the size of the table's `x`) of `table`, as
+// The IndexPartType of item `position` (below the size of the table's `index`) of `table`, as
 // encode_index builds it, for callers that encode an INDEX one item at a time; `carried` is
 // the InetAddressType value encoded for the item before it.
 IndexPartType index_part_type(MibCatalog& catalog, const LoadedModule& module, const Table& table, std::size_t position,
