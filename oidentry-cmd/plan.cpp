@@ -144,14 +144,6 @@ snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::
     return oid;
 }
 
-std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::span<const std::uint32_t> entry,
-                                          std::span<const std::uint32_t> index) {
-    std::vector<snmp::VarBind> out;
-    out.reserve(values.size());
-    for (ColumnValue& v : values) out.push_back(snmp::VarBind{column_oid(entry, index, v.column), std::move(v.value)});
-    return out;
-}
-
 std::string invalid_row_oid_message(const snmp::Oid& oid, std::string_view oid_error) {
     return fmt::format("invalid row OID {}: {}", snmp::with_dot(oid), oid_error);
 }

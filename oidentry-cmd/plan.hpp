@@ -11,7 +11,6 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/catalog/tables.hpp"
-#include "dedu-zoz/typing/varbinds.hpp"
 #include "oidentry-cmd/cli.hpp"
 #include "snmp/value.hpp"
 
@@ -22,12 +21,6 @@ inline constexpr std::int32_t row_active = 1;
 inline constexpr std::int32_t row_create_and_go = 4;
 inline constexpr std::int32_t row_create_and_wait = 5;
 inline constexpr std::int32_t row_destroy = 6;
-
-struct ColumnValue {
-    std::uint32_t column = 0;
-    snmp::Value value;
-    dedu::VarbindSource source;
-};
 
 struct RowPlan {
     std::vector<std::vector<snmp::VarBind>> sets;  // in sending order
@@ -57,9 +50,6 @@ std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const
 
 // The entry OID, the column, the index.
 snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index, std::uint32_t column);
-
-std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::span<const std::uint32_t> entry,
-                                          std::span<const std::uint32_t> index);
 
 // `oid_error` is the SNMP library's "invalid OID: {}" refusal of the OID.
 std::string invalid_row_oid_message(const snmp::Oid& oid, std::string_view oid_error);
