@@ -80,8 +80,6 @@ public:
     }
     bool contains(const Key& key) const { return slots_.contains(key); }
     bool holds(std::size_t slot) const { return slot < held_.size() && held_[slot]; }
-    // An entry still in the list (holds(slot)).
-    const Item& at(std::size_t slot) const { return entries_[slot]; }
     std::size_t size() const { return slots_.size(); }
     // Every entry still in the list, in list order, closed up in place; the
     // list is empty afterwards.
