@@ -29,8 +29,8 @@ struct RowPlan {
     snmp::Oid row_status_oid;
 };
 
-// What main settled before the plan: the table (none without it in the catalog), the
-// RowStatus column, the entry OID and the row's index.
+// The row the plan is for, settled from the table OID and the catalog: the table (none
+// without it in the catalog), the RowStatus column, the entry OID and the row's index.
 struct RowTarget {
     const dedu::TableRef* table = nullptr;
     std::uint32_t row_status_column = 0;

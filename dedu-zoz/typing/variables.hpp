@@ -156,8 +156,8 @@ struct TypingRules {
     ValueRules value;
     bool snmp_v1 = false;  // Counter64 values are refused
     bool strict = false;   // a variable the catalog cannot check is refused
-    // Without a catalog, -strict refuses once the first variable is keyed
-    // (for the others it is refused before).
+    // Without a catalog, values are typed by keyword and none counts as
+    // unchecked; set, -strict refuses there once the first variable is keyed.
     bool strict_needs_catalog = false;
 };
 
