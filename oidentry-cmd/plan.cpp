@@ -15,7 +15,6 @@
 #include "dedu-zoz/frame/session.hpp"
 #include "dedu-zoz/text/parse.hpp"
 #include "dedu-zoz/text/value_text.hpp"
-#include "dedu-zoz/typing/encode.hpp"
 #include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
