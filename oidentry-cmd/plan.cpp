@@ -50,7 +50,7 @@ std::vector<snmp::VarBind> collect_chain(const std::vector<snmp::VarBind>& value
 std::string binding_text(const snmp::VarBind& vb, dedu::MibCatalog* catalog) {
     if (!catalog) return dedu::varbind_line(vb.oid, vb.value);
     auto rendered = dedu::render_varbind(*catalog, vb.oid, vb.value);
-    const std::string name = rendered.name ? *rendered.name : fmt::format("{}", snmp::with_dot(vb.oid));
+    const std::string name = rendered.name ? *rendered.name : dedu::oid_text(vb.oid);
     return fmt::format("{} = {}", name, rendered.value_text.line);
 }
 
