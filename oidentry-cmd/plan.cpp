@@ -15,7 +15,6 @@
 #include "dedu-zoz/frame/session.hpp"
 #include "dedu-zoz/text/parse.hpp"
 #include "dedu-zoz/text/value_text.hpp"
-#include "dedu-zoz/typing/encode.hpp"
 #include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
@@ -51,7 +50,7 @@ std::vector<snmp::VarBind> collect_chain(const std::vector<snmp::VarBind>& value
 std::string binding_text(const snmp::VarBind& vb, dedu::MibCatalog* catalog) {
     if (!catalog) return dedu::varbind_line(vb.oid, vb.value);
     auto rendered = dedu::render_varbind(*catalog, vb.oid, vb.value);
-    const std::string name = rendered.name ? *rendered.name : fmt::format("{}", snmp::with_dot(vb.oid));
+    const std::string name = rendered.name ? *rendered.name : dedu::oid_text(vb.oid);
     return fmt::format("{} = {}", name, rendered.value_text.line);
 }
 
@@ -142,14 +141,6 @@ snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::
     oid.push_back(column);
     oid.insert(oid.end(), index.begin(), index.end());
     return oid;
-}
-
-std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::span<const std::uint32_t> entry,
-                                          std::span<const std::uint32_t> index) {
-    std::vector<snmp::VarBind> out;
-    out.reserve(values.size());
-    for (ColumnValue& v : values) out.push_back(snmp::VarBind{column_oid(entry, index, v.column), std::move(v.value)});
-    return out;
 }
 
 std::string invalid_row_oid_message(const snmp::Oid& oid, std::string_view oid_error) {

@@ -11,7 +11,6 @@
 
 #include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/catalog/tables.hpp"
-#include "dedu-zoz/typing/varbinds.hpp"
 #include "oidentry-cmd/cli.hpp"
 #include "snmp/value.hpp"
 
@@ -23,12 +22,6 @@ inline constexpr std::int32_t row_create_and_go = 4;
 inline constexpr std::int32_t row_create_and_wait = 5;
 inline constexpr std::int32_t row_destroy = 6;
 
-struct ColumnValue {
-    std::uint32_t column = 0;
-    snmp::Value value;
-    dedu::VarbindSource source;
-};
-
 struct RowPlan {
     std::vector<std::vector<snmp::VarBind>> sets;  // in sending order
     std::vector<std::string> not_given;            // read-create columns no value names
@@ -36,8 +29,8 @@ struct RowPlan {
     snmp::Oid row_status_oid;
 };
 
-// What main settled before the plan: the table (none without it in the catalog), the
-// RowStatus column, the entry OID and the row's index.
+// The row the plan is for, settled from the table OID and the catalog: the table (none
+// without it in the catalog), the RowStatus column, the entry OID and the row's index.
 struct RowTarget {
     const dedu::TableRef* table = nullptr;
     std::uint32_t row_status_column = 0;
@@ -57,9 +50,6 @@ std::expected<std::vector<std::uint32_t>, std::string> row_index(std::span<const
 
 // The entry OID, the column, the index.
 snmp::Oid column_oid(std::span<const std::uint32_t> entry, std::span<const std::uint32_t> index, std::uint32_t column);
-
-std::vector<snmp::VarBind> value_varbinds(std::vector<ColumnValue> values, std::span<const std::uint32_t> entry,
-                                          std::span<const std::uint32_t> index);
 
 // `oid_error` is the SNMP library's "invalid OID: {}" refusal of the OID.
 std::string invalid_row_oid_message(const snmp::Oid& oid, std::string_view oid_error);

@@ -68,7 +68,7 @@ void catalog_checks(dedu::MibCatalog& catalog, const snmp::Oid& trap_oid, const 
     for (const auto& vb : varbinds) {
         if (in_objects(info->objects, vb.oid)) continue;
         auto rendered = dedu::render_varbind(catalog, vb.oid, vb.value);
-        std::string name = rendered.name ? *rendered.name : fmt::format("{}", snmp::with_dot(vb.oid));
+        std::string name = rendered.name ? *rendered.name : dedu::oid_text(vb.oid);
         warnings.push_back(fmt::format("{} is not one of the OBJECTS of {} ({})", name, info->name, list));
     }
 }

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "dedu-zoz/frame/oid_argument.hpp"
-#include "dedu-zoz/typing/encode.hpp"
 #include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"

@@ -8,7 +8,6 @@
 #include "dedu-zoz/catalog/render.hpp"
 #include "dedu-zoz/frame/oid_argument.hpp"
 #include "dedu-zoz/text/parse.hpp"
-#include "sys/unicode.hpp"
 
 namespace oidpoke {
 

@@ -80,8 +80,6 @@ public:
     }
     bool contains(const Key& key) const { return slots_.contains(key); }
     bool holds(std::size_t slot) const { return slot < held_.size() && held_[slot]; }
-    // An entry still in the list (holds(slot)).
-    const Item& at(std::size_t slot) const { return entries_[slot]; }
     std::size_t size() const { return slots_.size(); }
     // Every entry still in the list, in list order, closed up in place; the
     // list is empty afterwards.
@@ -158,8 +156,8 @@ struct TypingRules {
     ValueRules value;
     bool snmp_v1 = false;  // Counter64 values are refused
     bool strict = false;   // a variable the catalog cannot check is refused
-    // Without a catalog, -strict refuses once the first variable is keyed
-    // (for the others it is refused before).
+    // Without a catalog, values are typed by keyword and none counts as
+    // unchecked; set, -strict refuses there once the first variable is keyed.
     bool strict_needs_catalog = false;
 };
 
