@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "dedu-zoz/frame/oid_argument.hpp"
+#include "dedu-zoz/text/parse.hpp"
 #include "dedu-zoz/typing/variables.hpp"
 #include "snmp/oid.hpp"
 #include "sys/unicode.hpp"
@@ -112,9 +113,7 @@ struct NotificationKeying {
         return dedu::KeyedVariable<Key, Origin>{std::move(key),          std::move(*oid), {},
                                                 std::move(v.value_text), v.value_type,    std::move(v.origin)};
     }
-    static std::string name(const dedu::KeyedVariable<Key, Origin>& v) {
-        return fmt::format("{}", snmp::with_dot(v.oid));
-    }
+    static std::string name(const dedu::KeyedVariable<Key, Origin>& v) { return dedu::oid_text(v.oid); }
     static std::string unchecked_name(const dedu::KeyedVariable<Key, Origin>& v) { return name(v); }
     static std::string origin_text(const Origin& origin) { return oidnotify::origin_text(origin); }
     static std::string with_origin(const Origin& origin, std::string_view message) {
