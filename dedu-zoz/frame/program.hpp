@@ -51,16 +51,6 @@ struct ProgramDescription {
     std::vector<std::string> (*before_parsing)(std::vector<std::string>) = nullptr;
 };
 
-// parse_cli(args): a Cli, or the exit status after the parser's own output
-// was written.
-template <class Cli>
-struct CliParser {
-    const ProgramDescription<Cli>* program;
-    std::variant<Cli, int> operator()(std::span<const std::string> args) const {
-        return parse_command<Cli>(program->command(), args, program->read);
-    }
-};
-
 // parse_cli_quietly(args, console): the same without writing, for tests.
 template <class Cli>
 struct QuietCliParser {
