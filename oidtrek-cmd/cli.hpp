@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/frame/colon.hpp"
