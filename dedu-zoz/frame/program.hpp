@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "argparse/argparse.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "snmp/value.hpp"
 
 namespace dedu {
 
@@ -65,5 +68,11 @@ struct QuietCliParser {
 std::expected<void, std::string> require_host(std::string_view host);
 // "OID is required" for an OID argument that is empty or white space.
 std::expected<void, std::string> require_oid(std::string_view oid);
+
+// The checks of a program that asks one host about one OID: host, OID, its
+// resolving and the session options, in this order. The OID to ask for, or
+// the usage error's message.
+std::expected<snmp::Oid, std::string> check_host_and_oid(const SessionArgs& args, std::string_view oid, bool mib_given,
+                                                         MibCatalog* catalog);
 
 }  // namespace dedu
