@@ -59,7 +59,5 @@ argparse::Command cli_command();
 std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m);
 
 inline constexpr dedu::ProgramDescription<Cli> description{program, cli_command, read_cli, colon_table};
-// The same without writing, for tests.
-inline constexpr dedu::QuietCliParser<Cli> parse_cli_quietly{&description};
 
 }  // namespace oidentry

@@ -65,7 +65,7 @@ std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m);
 
 inline constexpr dedu::ProgramDescription<Cli> description{program, cli_command, read_cli, colon_table,
                                                            empty_value_arguments};
-// The same without writing, for tests.
+// A Cli, or the parser's output unwritten, for tests.
 inline constexpr dedu::QuietCliParser<Cli> parse_cli_quietly{&description};
 
 }  // namespace oidnotify

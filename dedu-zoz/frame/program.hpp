@@ -54,7 +54,8 @@ struct ProgramDescription {
     std::vector<std::string> (*before_parsing)(std::vector<std::string>) = nullptr;
 };
 
-// parse_cli_quietly(args, console): the same without writing, for tests.
+// parse_cli_quietly(args, console): a Cli, or the parser's output unwritten,
+// for tests.
 template <class Cli>
 struct QuietCliParser {
     const ProgramDescription<Cli>* program;
