@@ -1,6 +1,5 @@
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "dedu-zoz/catalog/mibs.hpp"

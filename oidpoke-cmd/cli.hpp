@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "argparse/argparse.hpp"
@@ -60,9 +58,5 @@ std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m);
 
 inline constexpr dedu::ProgramDescription<Cli> description{program, cli_command, read_cli, colon_table,
                                                            empty_value_arguments};
-// A Cli, or the exit status after the parser's own output was written.
-inline constexpr dedu::CliParser<Cli> parse_cli{&description};
-// The same without writing, for tests.
-inline constexpr dedu::QuietCliParser<Cli> parse_cli_quietly{&description};
 
 }  // namespace oidpoke

@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/frame/colon.hpp"
@@ -45,9 +43,5 @@ argparse::Command cli_command();
 std::expected<Cli, argparse::Output> read_cli(const argparse::Matches& m);
 
 inline constexpr dedu::ProgramDescription<Cli> description{program, cli_command, read_cli, colon_table};
-// A Cli, or the exit status after the parser's own output was written.
-inline constexpr dedu::CliParser<Cli> parse_cli{&description};
-// The same without writing, for tests.
-inline constexpr dedu::QuietCliParser<Cli> parse_cli_quietly{&description};
 
 }  // namespace oidtrek

@@ -1,5 +1,4 @@
 #include <utility>
-#include <variant>
 
 #include "dedu-zoz/frame/frame.hpp"
 #include "dedu-zoz/frame/output.hpp"

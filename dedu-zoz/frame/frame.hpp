@@ -13,7 +13,8 @@
 //         auto result = dedu::run_operation(*runtime, operation(cli, cat));
 //         dedu::print_warnings(program, cat);
 //         if (!result) return dedu::run_error(program, result.error());
-//         if (auto failed = dedu::write_result_line(result->text)) return dedu::run_error(program, *failed);
+//         if (auto written = dedu::write_result_line(result->text); !written)
+//             return dedu::run_error(program, written.error());
 //         return dedu::exit_code(dedu::ExitStatus::Success);
 //     }
 //

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "argparse/argparse.hpp"
+#include "dedu-zoz/catalog/mibs.hpp"
 #include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/session.hpp"
+#include "snmp/value.hpp"
 
 namespace dedu {
 
@@ -51,17 +54,8 @@ struct ProgramDescription {
     std::vector<std::string> (*before_parsing)(std::vector<std::string>) = nullptr;
 };
 
-// parse_cli(args): a Cli, or the exit status after the parser's own output
-// was written.
-template <class Cli>
-struct CliParser {
-    const ProgramDescription<Cli>* program;
-    std::variant<Cli, int> operator()(std::span<const std::string> args) const {
-        return parse_command<Cli>(program->command(), args, program->read);
-    }
-};
-
-// parse_cli_quietly(args, console): the same without writing, for tests.
+// parse_cli_quietly(args, console): a Cli, or the parser's output unwritten,
+// for tests.
 template <class Cli>
 struct QuietCliParser {
     const ProgramDescription<Cli>* program;
@@ -75,5 +69,11 @@ struct QuietCliParser {
 std::expected<void, std::string> require_host(std::string_view host);
 // "OID is required" for an OID argument that is empty or white space.
 std::expected<void, std::string> require_oid(std::string_view oid);
+
+// The checks of a program that asks one host about one OID: host, OID, its
+// resolving and the session options, in this order. The OID to ask for, or
+// the usage error's message.
+std::expected<snmp::Oid, std::string> check_host_and_oid(const SessionArgs& args, std::string_view oid, bool mib_given,
+                                                         MibCatalog* catalog);
 
 }  // namespace dedu

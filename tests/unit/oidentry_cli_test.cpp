@@ -12,7 +12,7 @@ namespace {
 
 using oidentry::Cli;
 
-const cli_test::Program<Cli> entry{"/opt/tools/oidentry", oidentry::colon_table, oidentry::parse_cli_quietly};
+const cli_test::Program<Cli> entry{"/opt/tools/oidentry", oidentry::description};
 
 TEST(OidentryCli, DefaultsAndLists) {
     const Cli c =
@@ -124,7 +124,7 @@ TEST(OidentryCli, HelpVersionAndEmpty) {
     EXPECT_EQ(version.text, "oidentry 2.0.0\n");
     EXPECT_EQ(version.status, 0);
 
-    auto none = oidentry::parse_cli_quietly(std::vector<std::string>{"oidentry"}, argparse::Console{});
+    auto none = entry.parse({});
     ASSERT_TRUE(std::holds_alternative<argparse::Output>(none));
     const argparse::Output& empty = std::get<argparse::Output>(none);
     EXPECT_EQ(empty.kind, argparse::Output::Kind::EmptyHelp);

@@ -12,7 +12,7 @@ namespace {
 
 using oidgrid::Cli;
 
-const cli_test::Program<Cli> grid{"/opt/tools/oidgrid", oidgrid::colon_table, oidgrid::parse_cli_quietly};
+const cli_test::Program<Cli> grid{"/opt/tools/oidgrid", oidgrid::description};
 
 TEST(OidgridCli, ColonTableRows) {
     const std::vector<std::tuple<std::string_view, std::string_view, bool>> rows = {

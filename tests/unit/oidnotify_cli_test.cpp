@@ -14,9 +14,7 @@ namespace {
 
 using oidnotify::Cli;
 
-const cli_test::Program<Cli> notify{
-    "/opt/tools/oidnotify", oidnotify::colon_table, oidnotify::parse_cli_quietly,
-    [](std::vector<std::string> args) { return dedu::empty_value_step(std::move(args), "--var-values"); }};
+const cli_test::Program<Cli> notify{"/opt/tools/oidnotify", oidnotify::description};
 
 TEST(OidnotifyCli, DefaultsFillWhatWasNotGiven) {
     const Cli c = notify.accepted({"-r:10.0.0.1", "-to:.1.3.6.1.4.1.32473.0.7"});
@@ -191,8 +189,8 @@ TEST(OidnotifyCli, ColonTableLongestShortNameWins) {
 }
 
 TEST(OidnotifyCli, UsageLineNamesTheProgramAsStarted) {
-    std::vector<std::string> args = {"C:\\tools\\oidnotify.exe", "--bogus"};
-    const auto out = cli_test::output(oidnotify::parse_cli_quietly(args, argparse::Console{}));
+    const cli_test::Program<Cli> started{"C:\\tools\\oidnotify.exe", oidnotify::description};
+    const auto out = started.refused({"--bogus"});
     EXPECT_NE(out.text.find("Usage: oidnotify.exe [OPTIONS]"), std::string::npos) << out.text;
 }
 

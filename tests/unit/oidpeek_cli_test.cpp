@@ -12,7 +12,7 @@ namespace {
 
 using oidpeek::Cli;
 
-const cli_test::Program<Cli> peek{"/opt/tools/oidpeek", oidpeek::colon_table, oidpeek::parse_cli_quietly};
+const cli_test::Program<Cli> peek{"/opt/tools/oidpeek", oidpeek::description};
 
 TEST(OidpeekCli, DefaultsFillWhatWasNotGiven) {
     auto r = peek.parse({"-r:10.0.0.1", "-o:.1.3.6.1.2.1.1.1.0"});
@@ -115,8 +115,8 @@ TEST(OidpeekCli, EngineIdAndContextEngineShareTheirParser) {
 }
 
 TEST(OidpeekCli, UsageLineNamesTheProgramAsStarted) {
-    std::vector<std::string> args = {"C:\\tools\\oidpeek.exe", "--bogus"};
-    const auto out = cli_test::output(oidpeek::parse_cli_quietly(args, argparse::Console{}));
+    const cli_test::Program<Cli> started{"C:\\tools\\oidpeek.exe", oidpeek::description};
+    const auto out = started.refused({"--bogus"});
     EXPECT_NE(out.text.find("Usage: oidpeek.exe [OPTIONS]"), std::string::npos) << out.text;
 }
 

@@ -13,9 +13,7 @@ namespace {
 
 using oidpoke::Cli;
 
-const cli_test::Program<Cli> poke{
-    "/opt/tools/oidpoke", oidpoke::colon_table, oidpoke::parse_cli_quietly,
-    [](std::vector<std::string> args) { return dedu::empty_value_step(std::move(args), "--value"); }};
+const cli_test::Program<Cli> poke{"/opt/tools/oidpoke", oidpoke::description};
 
 TEST(OidpokeCli, DefaultsAndTheSingleVariable) {
     const Cli c = poke.accepted({"-r:10.0.0.1", "-o:.1.3.6.1.2.1.1.5.0", "-val:edge"});

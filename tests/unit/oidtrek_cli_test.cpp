@@ -13,7 +13,7 @@ namespace {
 
 using oidtrek::Cli;
 
-const cli_test::Program<Cli> trek{"/opt/tools/oidtrek", oidtrek::colon_table, oidtrek::parse_cli_quietly};
+const cli_test::Program<Cli> trek{"/opt/tools/oidtrek", oidtrek::description};
 
 TEST(OidtrekCli, ColonTableHasItsNineteenRowsInOrder) {
     const std::vector<std::string> expected = {"ei",  "sn", "ap", "aw", "pp", "pw", "cn", "ce", "os", "op",

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "dedu-zoz/frame/oid_argument.hpp"
+
 namespace {
 
 struct Record {
@@ -53,6 +55,40 @@ TEST(ProgramChecks, HostAndOidAreRequired) {
             EXPECT_EQ(oid.error(), "OID is required");
         }
     }
+}
+
+TEST(ProgramChecks, HostThenOidThenItsResolvingThenTheSession) {
+    dedu::SessionArgs bad_session;
+    bad_session.host = "h";
+    bad_session.security_name = "u";  // a v3 option with v1
+    const auto session_error = dedu::check_session_options(dedu::session_options(bad_session));
+    ASSERT_FALSE(session_error.has_value());
+    const auto oid_error = dedu::resolve_oid_argument("not-an-oid", false, nullptr);
+    ASSERT_FALSE(oid_error.has_value());
+
+    dedu::SessionArgs no_host = bad_session;
+    no_host.host = " ";
+    struct Case {
+        const dedu::SessionArgs* args;
+        std::string oid;
+        std::string error;
+    };
+    const std::vector<Case> cases{{&no_host, "", "host is required"},
+                                  {&bad_session, " ", "OID is required"},
+                                  {&bad_session, "not-an-oid", oid_error.error()},
+                                  {&bad_session, "1.3.6", session_error.error()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto r = dedu::check_host_and_oid(*c.args, c.oid, false, nullptr);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), c.error);
+    }
+
+    dedu::SessionArgs fine;
+    fine.host = "h";
+    auto oid = dedu::check_host_and_oid(fine, "1.3.6", false, nullptr);
+    ASSERT_TRUE(oid.has_value()) << oid.error();
+    EXPECT_EQ(*oid, *dedu::resolve_oid_argument("1.3.6", false, nullptr));
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// One program's command line run as its main runs it (the step before
-// parsing, the colon rewrite, the quiet parser), for the command-line tests
-// of the six programs.
+// One program's command line run as its main runs it, from the program's
+// description (the step before parsing, the colon rewrite, the parser
+// without writing), for the command-line tests of the six programs.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <expected>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +14,7 @@
 
 #include "argparse/argparse.hpp"
 #include "dedu-zoz/frame/colon.hpp"
+#include "dedu-zoz/frame/program.hpp"
 
 namespace cli_test {
 
@@ -32,29 +31,25 @@ argparse::Output output(std::variant<Cli, argparse::Output> r) {
 template <class Cli>
 struct Program {
     using Parsed = std::variant<Cli, argparse::Output>;
-    // A function or the frame's quiet parser object.
-    using Parser = std::function<Parsed(std::span<const std::string>, const argparse::Console&)>;
-    using Step = std::vector<std::string> (*)(std::vector<std::string>);
 
     std::string_view path;  // what the tests start the program as
-    std::span<const dedu::ColonAlias> colon_table;
-    Parser parse_quietly;
-    Step before_rewrite = nullptr;
+    const dedu::ProgramDescription<Cli>& description;
 
     std::string_view name() const { return path.substr(path.rfind('/') + 1); }
 
     std::expected<std::vector<std::string>, std::string> rewrite(std::vector<std::string> args,
                                                                  std::string_view first) const {
         args.insert(args.begin(), std::string(first));
-        if (before_rewrite) args = before_rewrite(std::move(args));
-        return dedu::rewrite_colon_options(std::move(args), colon_table);
+        if (description.before_parsing) args = description.before_parsing(std::move(args));
+        return dedu::rewrite_colon_options(std::move(args), description.colon_table);
     }
 
     Parsed parse(std::vector<std::string> args) const {
         auto rewritten = rewrite(std::move(args), path);
         EXPECT_TRUE(rewritten.has_value()) << (rewritten ? "" : rewritten.error());
         if (!rewritten) return argparse::Output{argparse::Output::Kind::Error, rewritten.error(), sys::Stream::Err, -1};
-        return parse_quietly(*rewritten, argparse::Console{});
+        return dedu::parse_command_quietly<Cli>(description.command(), *rewritten, argparse::Console{},
+                                                description.read);
     }
 
     // The record of a command line the parser must accept.
