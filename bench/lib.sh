@@ -1,6 +1,7 @@
 # Sourced by the benches, from the repository root under set -euo pipefail:
 # the work folder and the snmpd in it, and for the walk benches the catalog,
 # the timer and the figures drawn from their runs files.
+. scripts/lib/agent.sh
 
 # bench_work: a work folder in work, removed on exit after the snmpd in
 # agent_pid (if any) is stopped.
@@ -18,8 +19,8 @@ cleanup() { stop_agent; rm -rf "$work"; }
 # walk_bench_setup TARGET...: checks the MIB texts, the module files and the
 # local ports, builds the timer in build/ and TARGETs in TREK_BUILD (default
 # build/), and fills the work folder: mibs (the catalog with its index),
-# persist and empty. Sets root, mibtexts, catalog, timer, trek_build, work,
-# modules.
+# agent/persist (snmpd's state, which Net-SNMP's tools share) and empty.
+# Sets root, mibtexts, catalog, timer, trek_build, work, modules.
 walk_bench_setup() {
   local shared
   root=$(pwd)
@@ -42,12 +43,15 @@ walk_bench_setup() {
   cmake --build "$trek_build" --target "$@" >/dev/null
 
   bench_work
-  mkdir -p "$work/mibs" "$work/persist" "$work/empty"
+  mkdir -p "$work/mibs" "$work/agent/persist" "$work/empty"
   cp "$catalog"/*.json "$work/mibs/"
   modules=$(ls "$work/mibs"/*.json | wc -l)
   [ -f "$work/mibs/NET-SNMP-EXTEND-MIB.json" ] || { echo "bench: $catalog has no NET-SNMP-EXTEND-MIB.json" >&2; exit 1; }
   "$trek_build/testdata/mkindex" "$work/mibs/mib-index-20261215-0900.bin" "$work/mibs" >/dev/null
 }
+
+# bench_port: a free UDP port above 10000 for snmpd, in port.
+bench_port() { port=$(free_udp_port) || { echo "bench: no free port" >&2; exit 1; }; }
 
 # The median of the numbers on standard input.
 median() {
