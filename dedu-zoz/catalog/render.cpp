@@ -264,13 +264,10 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
     // The InetAddressType value just read.
     bool carrying = false;
     std::uint32_t carried = 0;
-    for (std::size_t k = 0; k < items.size(); ++k) {
+    // An IMPLIED last item with no arc left gives no part: the name ends with the parts before
+    // it, and reads back to the same arcs.
+    for (std::size_t k = 0; k < items.size() && position < arcs.size(); ++k) {
         const bool implied = k + 1 == items.size() && items[k].implied;
-        // With every arc used, only an IMPLIED last string is left to read:
-        // an empty one is written "", which reads back to no arcs, as the
-        // row's other parts do to theirs.
-        const bool rest_empty = position == arcs.size();
-        if (rest_empty && (position == 0 || !implied)) break;
         const Item& item = item_at(k);
         const bool network_address = item.facts.kind == ItemFacts::Kind::network_address;
         const bool reuse = k == 0 && lead && !implied;
@@ -283,7 +280,7 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
         }
         // A plain number, the commonest part, is written without a DecodedIndexPart: its string
         // and moves are a good part of what naming a row costs.
-        if (item.facts.kind == ItemFacts::Kind::number && item.type.details.labels.empty() && !rest_empty) {
+        if (item.facts.kind == ItemFacts::Kind::number && item.type.details.labels.empty()) {
             char digits[10];
             carrying = item.facts.inet_address_type;
             if (carrying) carried = arcs[position];
@@ -295,9 +292,7 @@ void decode_index(const std::vector<IndexItem>& items, Arcs arcs, ItemAt&& item_
             decode_part(item.type, item.facts, implied, carrying ? &carried : nullptr, arcs.subspan(position));
         if (!decoded) break;
         if (reuse) lead->keep(arcs, *decoded);
-        // An empty IMPLIED OID has no text that reads back.
-        if (rest_empty && decoded->text.empty()) break;
-        carrying = !rest_empty && item.facts.inet_address_type;
+        carrying = item.facts.inet_address_type;
         if (carrying) carried = arcs[position];
         part(std::string_view(decoded->text), network_address);
         position += decoded->used;

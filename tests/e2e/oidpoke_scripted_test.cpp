@@ -230,6 +230,36 @@ TEST_F(OidpokeScripted, DryRunSendsNothing) {
     EXPECT_TRUE(agent->requests().empty());
 }
 
+// A row whose IMPLIED last INDEX part is empty: the name and the Instance line
+// end with the part before it, and that name, given back, is the same variable.
+TEST_F(OidpokeScripted, DryRunOfARowWithAnEmptyImpliedLastPart) {
+    testdata::TempFolder catalog;
+    testdata::make_test_catalog(catalog.path(), {{"POKE-ROW-MIB", R"json({
+  "fv": 1,
+  "syntax": {"SnmpAdminString": {"t": "OCTET STRING", "h": "255t", "z": ["0..32"]}},
+  "tables": [
+    {"n": "rowTable", "i": "1.3.6.1.4.1.32473.78.1",
+     "x": [{"n": "rowOwner", "s": "SnmpAdminString"}, {"n": "rowName", "s": "SnmpAdminString", "y": true}],
+     "c": [{"n": "rowOwner", "i": "1.3.6.1.4.1.32473.78.1.1.1", "s": "SnmpAdminString", "a": "not-accessible"},
+           {"n": "rowName", "i": "1.3.6.1.4.1.32473.78.1.1.2", "s": "SnmpAdminString", "a": "not-accessible"},
+           {"n": "rowValue", "i": "1.3.6.1.4.1.32473.78.1.1.3", "t": "Integer32", "a": "read-create"}]}
+  ]
+})json"}},
+                                {{{1, 3, 6, 1, 4, 1, 32473, 78}, "POKE-ROW-MIB"}});
+    auto agent = start(ScriptedAgent::Script{});
+    ASSERT_TRUE(agent);
+    const std::string m = "-m:" + catalog.path().string();
+    for (const std::string given : {".1.3.6.1.4.1.32473.78.1.1.3.2.97.98", "POKE-ROW-MIB::rowValue.\"ab\""}) {
+        auto r = poke_at(agent->port(), {m, "-d", "-o:" + given, "-val:5"});
+        EXPECT_EQ(r.exit_status, 0) << given << ": " << r.err;
+        EXPECT_EQ(r.err, "") << given;
+        EXPECT_TRUE(r.out.starts_with("Would set POKE-ROW-MIB::rowValue.\"ab\" = INTEGER: 5\n")) << given << r.out;
+        EXPECT_NE(r.out.find("\n  Index:      rowOwner, rowName\n  Instance:   \"ab\"\n"), std::string::npos)
+            << given << r.out;
+    }
+    EXPECT_TRUE(agent->requests().empty());
+}
+
 TEST_F(OidpokeScripted, TheClientsLimitIsSixtyFiveThousand) {
     auto agent = start(ScriptedAgent::Script{});
     ASSERT_TRUE(agent);

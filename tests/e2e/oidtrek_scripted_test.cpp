@@ -267,8 +267,9 @@ TEST_F(OidtrekScripted, GenErrPastTheEndInBothPrograms) {
     }
 }
 
-// A row whose IMPLIED last INDEX part is an empty string: both programs show
-// the part as "", and that name reads back to the row's OID.
+// A row whose IMPLIED last INDEX part is an empty string: its name ends with
+// the part before, oidgrid still shows the empty string as a cell, and the
+// name reads back to the row's OID (as does the name with "" written out).
 TEST_F(OidtrekScripted, EmptyImpliedLastIndexPartInBothPrograms) {
     testdata::TempFolder catalog;
     testdata::make_test_catalog(catalog.path(), {{"WALK-TEST-MIB", R"json({
@@ -291,17 +292,19 @@ TEST_F(OidtrekScripted, EmptyImpliedLastIndexPartInBothPrograms) {
     const std::string list = "\nMIBs:\n  WALK-TEST-MIB (2)\n";
 
     expect_run(trek({"-v:2c", m, "-os:WALK-TEST-MIB::zTable"}), 0,
-               "WALK-TEST-MIB::zValue.4.\"\" = INTEGER: 7\nWALK-TEST-MIB::zValue.5.\"ab\" = INTEGER: 8\n" + list, "");
+               "WALK-TEST-MIB::zValue.4 = INTEGER: 7\nWALK-TEST-MIB::zValue.5.\"ab\" = INTEGER: 8\n" + list, "");
     auto grid = e2e::run_program(
         e2e::built_program("oidgrid-cmd/oidgrid").string(),
         {"-r:127.0.0.1", "-p:" + std::to_string(agent_->port()), "-v:2c", m, "-o:WALK-TEST-MIB::zTable", "-csv"});
     expect_run(grid, 0, "zKey,zName,zValue\n4,\"\"\"\"\"\",7\n5,\"\"\"ab\"\"\",8\n", "");
 
     // The name as printed, given back: the GET asks for exactly the row's OID.
-    const std::string printed = "WALK-TEST-MIB::zValue.4.\"\"";
-    expect_run(trek({"-v:2c", m, "-os:" + printed, "-op:" + printed}), 0,
-               printed + " = INTEGER: 7\n\nMIBs:\n  WALK-TEST-MIB (1)\n", "");
-    EXPECT_EQ(requests().end()[-2], "get " + z_value + ".4");
+    const std::string printed = "WALK-TEST-MIB::zValue.4";
+    for (const std::string& given : {printed, printed + ".\"\""}) {
+        expect_run(trek({"-v:2c", m, "-os:" + given, "-op:" + given}), 0,
+                   printed + " = INTEGER: 7\n\nMIBs:\n  WALK-TEST-MIB (1)\n", "");
+        EXPECT_EQ(requests().end()[-2], "get " + z_value + ".4") << given;
+    }
 }
 
 TEST_F(OidtrekScripted, SilentAgentAfterSomeRows) {

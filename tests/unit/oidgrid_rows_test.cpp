@@ -305,7 +305,7 @@ TEST_F(OidgridShape, IndexCellsSplitByTheIndex) {
         // IMPLIED only counts on the last item: mixName reads a length first.
         {mix_table, {7, 2, 'h', 'i', 1, 3, 6}, {"7", "\"hi\"", "1.3.6"}, true},
         {mix_table, {7, 300}, {"7.300", "", ""}, false},
-        // An empty IMPLIED string is a part of its own, as in the name keyValue.4."".
+        // An empty IMPLIED string is a cell of its own, though the row's name ends at keyValue.4.
         {key_name_table, {4}, {"4", "\"\""}, true},
         {key_name_table, {4, 'a'}, {"4", "\"a\""}, true},
     };

@@ -195,7 +195,7 @@ TEST_F(RenderTest, NamesWithDecodedInstances) {
         {t("8.1.2.4.10.0.0.1"), "TEST-MIB", R"(TEST-MIB::anyValue."10.0.0.1")"},
         {t("8.1.2.3.97.98.99"), "TEST-MIB", R"(TEST-MIB::anyValue."abc")"},
         {t("10.1.1.3.97.98"), "TEST-MIB", R"(TEST-MIB::foreignValue.3."ab")"},
-        {t("10.1.1.3"), "TEST-MIB", R"(TEST-MIB::foreignValue.3."")"},  // an empty IMPLIED string
+        {t("10.1.1.3"), "TEST-MIB", "TEST-MIB::foreignValue.3"},  // an empty IMPLIED string adds no part
         // OIDs, labels, no INDEX
         {t("5.1.2.1.3.6"), "TEST-MIB", "TEST-MIB::implValue.1.3.6"},
         {t("3.1.3.2.1.3.7"), "TEST-MIB", "TEST-MIB::midValue.1.3.7"},
@@ -266,7 +266,7 @@ TEST_F(RenderTest, RoundTripsThroughEveryTable) {
         R"(TEST-MIB::anyValue."fe80::1")",
         "TEST-MIB::levelValue.mid",
         R"(TEST-MIB::foreignValue.3."ab")",
-        R"(TEST-MIB::foreignValue.3."")",
+        "TEST-MIB::foreignValue.3",
     };
     for (auto text : texts) {
         auto oid = dedu::resolve_name(catalog_, text);
