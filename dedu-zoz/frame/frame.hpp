@@ -79,7 +79,7 @@ std::expected<ProgramStart<Cli>, int> start_program(const ProgramDescription<Cli
     if (program.before_parsing) args = program.before_parsing(std::move(args));
     auto rewritten = rewrite_arguments(program.name, std::move(args), program.colon_table);
     if (!rewritten) return std::unexpected(rewritten.error());
-    auto parsed = parse_command<Cli>(program.command(), *rewritten, program.read);
+    auto parsed = parse_command<Cli>(program.name, program.command(), *rewritten, program.read);
     if (auto* status = std::get_if<int>(&parsed)) return std::unexpected(*status);
     std::expected<ProgramStart<Cli>, int> start{std::in_place, std::get<Cli>(std::move(parsed)), std::nullopt};
     start->opened = open_catalog_or_warn(program.name, start->cli.mib);
