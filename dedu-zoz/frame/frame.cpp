@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "dedu-zoz/frame/output.hpp"
 #include "sys/sys.hpp"
 
 namespace dedu {
@@ -17,6 +18,14 @@ std::expected<std::vector<std::string>, int> rewrite_arguments(std::string_view 
     auto rewritten = rewrite_colon_options(std::move(args), table);
     if (!rewritten) return std::unexpected(usage_error(program, rewritten.error()));
     return std::move(*rewritten);
+}
+
+int write_parser_output(std::string_view program, const argparse::Output& output) {
+    // Help and version are results like any other: their loss is reported.
+    // An error or help on standard error has nowhere else to be told.
+    if (output.stream != sys::Stream::Out) return argparse::write(output);
+    if (auto written = write_result_text(output.text); !written) return run_error(program, written.error());
+    return output.status;
 }
 
 std::optional<MibCatalog> open_catalog_or_warn(std::string_view program, const MibFolder& mib) {

@@ -56,6 +56,12 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 std::expected<std::vector<std::string>, int> rewrite_arguments(std::string_view program, std::vector<std::string> args,
                                                                std::span<const ColonAlias> table);
 
+// Writes the parser's output and gives the status that ends the run: the
+// output's own (0 after help or version, 2 otherwise), or 1 after the
+// "failed to write output: {}" line when help or version text could not be
+// written. A reader that has gone is no failure.
+int write_parser_output(std::string_view program, const argparse::Output& output);
+
 // The catalog when -m was given: none without -m; on failure the immediate
 // warning line is written and there is no catalog.
 std::optional<MibCatalog> open_catalog_or_warn(std::string_view program, const MibFolder& mib);
@@ -79,8 +85,10 @@ std::expected<ProgramStart<Cli>, int> start_program(const ProgramDescription<Cli
     if (program.before_parsing) args = program.before_parsing(std::move(args));
     auto rewritten = rewrite_arguments(program.name, std::move(args), program.colon_table);
     if (!rewritten) return std::unexpected(rewritten.error());
-    auto parsed = parse_command<Cli>(program.name, program.command(), *rewritten, program.read);
-    if (auto* status = std::get_if<int>(&parsed)) return std::unexpected(*status);
+    auto parsed =
+        parse_command_quietly<Cli>(program.command(), *rewritten, argparse::Console::from_system(), program.read);
+    if (auto* out = std::get_if<argparse::Output>(&parsed))
+        return std::unexpected(write_parser_output(program.name, *out));
     std::expected<ProgramStart<Cli>, int> start{std::in_place, std::get<Cli>(std::move(parsed)), std::nullopt};
     start->opened = open_catalog_or_warn(program.name, start->cli.mib);
     return start;

@@ -3,23 +3,9 @@
 #include <utility>
 
 #include "dedu-zoz/frame/oid_argument.hpp"
-#include "dedu-zoz/frame/output.hpp"
-#include "dedu-zoz/frame/report.hpp"
-#include "sys/sys.hpp"
 #include "sys/unicode.hpp"
 
 namespace dedu {
-
-int write_parser_output(std::string_view program, const argparse::Output& output) {
-    // Help and version are results like any other: their loss is reported.
-    // An error or help on standard error has nowhere else to be told.
-    if (output.stream != sys::Stream::Out) return argparse::write(output);
-    if (auto written = write_result_text(output.text); !written) {
-        error_line(program, written.error());
-        return exit_code(ExitStatus::Failure);
-    }
-    return output.status;
-}
 
 std::expected<void, std::string> require_host(std::string_view host) {
     if (sys::trim_white_space(host).empty()) return std::unexpected(std::string("host is required"));

@@ -34,22 +34,6 @@ std::variant<Cli, argparse::Output> parse_command_quietly(const argparse::Comman
     return std::move(*cli);
 }
 
-// Writes the parser's output and gives the status that ends the run: the
-// output's own (0 after help or version, 2 otherwise), or 1 with the
-// program's "failed to write output: {}" line when help or version text
-// could not be written. A reader that has gone is no failure.
-int write_parser_output(std::string_view program, const argparse::Output& output);
-
-// The same as parse_command_quietly with the system's console; the parser's
-// output is written and the status comes back instead.
-template <class Cli, class Read>
-std::variant<Cli, int> parse_command(std::string_view program, const argparse::Command& command,
-                                     std::span<const std::string> args, Read read) {
-    auto r = parse_command_quietly<Cli>(command, args, argparse::Console::from_system(), std::move(read));
-    if (auto* out = std::get_if<argparse::Output>(&r)) return write_parser_output(program, *out);
-    return std::get<Cli>(std::move(r));
-}
-
 // A program as the frame sees it.
 template <class Cli>
 struct ProgramDescription {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::string_view out_closed = "exec \"$@\" >&-";
+using e2e::out_closed;
 constexpr std::string_view err_closed = "exec \"$@\" 2>&-";
 constexpr std::string_view both_closed = "exec \"$@\" >&- 2>&-";
 constexpr std::string_view in_closed = "exec \"$@\" <&-";

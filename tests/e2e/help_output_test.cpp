@@ -18,7 +18,7 @@ TEST(HelpOutput, AFailedWriteOfHelpOrVersionIsReported) {
     };
     const std::vector<Where> places = {
         {e2e::full_output, 1, "No space left on device"},
-        {"exec \"$@\" >&-", 1, "Bad file descriptor"},
+        {e2e::out_closed, 1, "Bad file descriptor"},
         {e2e::reader_gone, 0, ""},
     };
     for (const std::string name : {"oidpeek", "oidtrek", "oidgrid", "oidpoke", "oidentry", "oidnotify"}) {

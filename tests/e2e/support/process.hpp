@@ -102,6 +102,8 @@ ProgramResult run_in_script(std::string_view script, const std::string& program,
 
 // Scripts for run_in_script. Standard output on a full device:
 inline constexpr std::string_view full_output = "exec \"$@\" >/dev/full";
+// Standard output closed:
+inline constexpr std::string_view out_closed = "exec \"$@\" >&-";
 // Standard output on a pipe whose reader has gone before the program starts,
 // with SIGPIPE back at its default, so only the program's own handling keeps
 // it alive:
